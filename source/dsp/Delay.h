@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Smoother.h"
+#include "StereoSample.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// Stereo delay line with a smoothed, fractional delay time in samples (Thiran all-pass
+// interpolation). Used as the pre-delay of the wet signal. `prepare` and `clear` come from the
+// control thread while processing is stopped; `processed` runs on the audio thread.
+template <typename T>
+struct Delay
+{
+    static constexpr int capacity = 100000;
+
+    Smoother<T> time;
+    juce::dsp::DelayLine<T, juce::dsp::DelayLineInterpolationTypes::Thiran> line { capacity };
+
+    void prepare (double sample_rate, int maximum_block_size)
+    {
+        line.prepare ({ sample_rate, (juce::uint32) juce::jmax (1, maximum_block_size), 2 });
+    }
+
+    void clear() noexcept { line.reset(); }
+
+    StereoSample processed (StereoSample x) noexcept
+    {
+        line.pushSample (0, (T) x.left);
+        line.pushSample (1, (T) x.right);
+        const auto d = juce::jlimit ((T) 0, (T) capacity, time.advanced());
+        const auto left = line.popSample (0, d, true);
+        const auto right = line.popSample (1, d, true);
+        return { (double) left, (double) right };
+    }
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "AnalysisFeed.h"
+#include "CutFilter.h"
+#include "Delay.h"
+#include "FastConvolution.h"
+#include "Smoother.h"
+#include "StereoSample.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// The eight control values, each in its parameter's own range.
+struct ChainSettings
+{
+    float input_db = 0.0f;
+    float mix_percent = 25.0f;
+    float size_percent = 50.0f;
+    float pre_delay = 0.0f;
+    float low_cut = 0.0f;
+    float high_cut = 1.0f;
+    float drive_percent = 0.0f;
+    float output_db = 0.0f;
+};
+
+// What LOFTMERE does to every sample: input gain, convolution with the room response,
+// pre-delay of the wet signal, dry/wet mix, Low Cut and High Cut sections, drive and output
+// gain. Controls reach the audio through per-sample smoothers.
+//
+// Threads: `prepare` and `release` come from the control thread while processing is stopped;
+// `update`, `process` and `feed_bypassed` run on the audio thread and never allocate or lock.
+class SignalChain
+{
+public:
+    void prepare (double sample_rate, int maximum_block_size);
+    void release() noexcept;
+
+    // Sets the smoothers' targets from the controls and hands the Size to the engine.
+    // Called once at the start of every block.
+    void update (const ChainSettings& settings) noexcept;
+
+    // Processes the first channel (left) and the channel at `right_channel` in place; in a
+    // mono layout both are channel 0. Publishes the left input and output for the spectra.
+    void process (juce::AudioBuffer<float>& buffer, int right_channel, FFT& input_feed, FFT& output_feed) noexcept;
+
+    // While the host bypasses: the audio stays untouched, both feeds get the raw channel 0.
+    static void feed_bypassed (const juce::AudioBuffer<float>& buffer, FFT& input_feed, FFT& output_feed) noexcept;
+
+    FastConvolution engine;
+
+private:
+    void process_chunk (float* left, float* right, int count, FFT& input_feed, FFT& output_feed) noexcept;
+
+    Smoother<double> input_gain;
+    Smoother<double> output_gain;
+    CutFilter high_cut;
+    CutFilter low_cut;
+    Smoother<double> drive;
+    Smoother<float> mix;
+    float host_rate = 44100.0f;
+    Delay<float> pre_delay;
+
+    // Scratch for one chunk of gained input and its convolution, sized by `prepare`.
+    std::vector<StereoSample> dry;
+    std::vector<StereoSample> wet;
+};
