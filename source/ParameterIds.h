@@ -1,19 +1,45 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <string_view>
 
-// The eight automatable parameters. Each ID is also the name the host shows, and the order
-// here is the order in which the host lists them.
+// The eight automatable parameters. Each ID is also the name the host shows; the table's
+// order is the order in which the host lists them. Values are in each parameter's own range.
 namespace ParameterIds
 {
-inline const juce::String input { "Input" };
-inline const juce::String mix { "Mix" };
-inline const juce::String size { "Size" };
-inline const juce::String pre_delay { "Pre Delay" };
-inline const juce::String low_cut { "Low Cut" };
-inline const juce::String high_cut { "High Cut" };
-inline const juce::String drive { "Drive" };
-inline const juce::String output { "Output" };
+struct Entry
+{
+    std::string_view id;
+    float min;
+    float max;
+    float default_value;
+};
 
-inline const juce::StringArray all { input, mix, size, pre_delay, low_cut, high_cut, drive, output };
+inline constexpr std::string_view input = "Input";
+inline constexpr std::string_view mix = "Mix";
+inline constexpr std::string_view size = "Size";
+inline constexpr std::string_view pre_delay = "Pre Delay";
+inline constexpr std::string_view low_cut = "Low Cut";
+inline constexpr std::string_view high_cut = "High Cut";
+inline constexpr std::string_view drive = "Drive";
+inline constexpr std::string_view output = "Output";
+
+inline constexpr std::array<Entry, 8> table { {
+    { input, -12.0f, 12.0f, 0.0f },
+    { mix, 0.0f, 100.0f, 25.0f },
+    { size, 0.0f, 100.0f, 50.0f },
+    { pre_delay, 0.0f, 1.0f, 0.0f },
+    { low_cut, 0.0f, 1.0f, 0.0f },
+    { high_cut, 0.0f, 1.0f, 1.0f },
+    { drive, 0.0f, 100.0f, 0.0f },
+    { output, -12.0f, 12.0f, 0.0f },
+} };
+
+constexpr const Entry* find (std::string_view id)
+{
+    for (const auto& entry : table)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
 } // namespace ParameterIds

@@ -15,17 +15,16 @@ juce::String with_unit (double value, const char* unit)
 
 namespace
 {
-std::unique_ptr<juce::AudioParameterFloat> make_parameter (const juce::String& id,
-                                                           float min,
-                                                           float max,
-                                                           float default_value,
+std::unique_ptr<juce::AudioParameterFloat> make_parameter (std::string_view id_text,
                                                            std::function<juce::String (float, int)> to_text)
 {
+    const auto& entry = *ParameterIds::find (id_text);
+    const juce::String id (id_text.data(), id_text.size());
     return std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { id, 0 },
         id,
-        juce::NormalisableRange<float> { min, max, 0.0f, 1.0f, false },
-        default_value,
+        juce::NormalisableRange<float> { entry.min, entry.max, 0.0f, 1.0f, false },
+        entry.default_value,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (to_text)));
 }
 
@@ -45,13 +44,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout create_parameter_layout()
 {
     using namespace ParameterMapping;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (make_parameter (ParameterIds::input, -12.0f, 12.0f, 0.0f, with_unit ("dB")),
-                make_parameter (ParameterIds::mix, 0.0f, 100.0f, 25.0f, with_unit ("%")),
-                make_parameter (ParameterIds::size, 0.0f, 100.0f, 50.0f, with_unit ("%")),
-                make_parameter (ParameterIds::pre_delay, 0.0f, 1.0f, 0.0f, mapped_with_unit (pre_delay_ms, "ms")),
-                make_parameter (ParameterIds::low_cut, 0.0f, 1.0f, 0.0f, mapped_with_unit (low_cut_hz, "Hz")),
-                make_parameter (ParameterIds::high_cut, 0.0f, 1.0f, 1.0f, mapped_with_unit (high_cut_hz, "Hz")),
-                make_parameter (ParameterIds::drive, 0.0f, 100.0f, 0.0f, with_unit ("%")),
-                make_parameter (ParameterIds::output, -12.0f, 12.0f, 0.0f, with_unit ("dB")));
+    layout.add (make_parameter (ParameterIds::input, with_unit ("dB")),
+                make_parameter (ParameterIds::mix, with_unit ("%")),
+                make_parameter (ParameterIds::size, with_unit ("%")),
+                make_parameter (ParameterIds::pre_delay, mapped_with_unit (pre_delay_ms, "ms")),
+                make_parameter (ParameterIds::low_cut, mapped_with_unit (low_cut_hz, "Hz")),
+                make_parameter (ParameterIds::high_cut, mapped_with_unit (high_cut_hz, "Hz")),
+                make_parameter (ParameterIds::drive, with_unit ("%")),
+                make_parameter (ParameterIds::output, with_unit ("dB")));
     return layout;
 }

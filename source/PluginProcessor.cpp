@@ -7,6 +7,8 @@ const juce::String AudioPluginAudioProcessor::program_name { "Default" };
 
 namespace
 {
+juce::String parameter_id (std::string_view id) { return { id.data(), id.size() }; }
+
 const juce::Identifier preset_name_id { "presetName" };
 
 int valid_microphone_or_default (const juce::var& value)
@@ -27,14 +29,14 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("op"), create_parameter_layout())
 {
-    input_value = parameters.getRawParameterValue (ParameterIds::input);
-    output_value = parameters.getRawParameterValue (ParameterIds::output);
-    mix_value = parameters.getRawParameterValue (ParameterIds::mix);
-    high_cut_value = parameters.getRawParameterValue (ParameterIds::high_cut);
-    low_cut_value = parameters.getRawParameterValue (ParameterIds::low_cut);
-    drive_value = parameters.getRawParameterValue (ParameterIds::drive);
-    pre_delay_value = parameters.getRawParameterValue (ParameterIds::pre_delay);
-    size_value = parameters.getRawParameterValue (ParameterIds::size);
+    input_value = parameters.getRawParameterValue (parameter_id (ParameterIds::input));
+    output_value = parameters.getRawParameterValue (parameter_id (ParameterIds::output));
+    mix_value = parameters.getRawParameterValue (parameter_id (ParameterIds::mix));
+    high_cut_value = parameters.getRawParameterValue (parameter_id (ParameterIds::high_cut));
+    low_cut_value = parameters.getRawParameterValue (parameter_id (ParameterIds::low_cut));
+    drive_value = parameters.getRawParameterValue (parameter_id (ParameterIds::drive));
+    pre_delay_value = parameters.getRawParameterValue (parameter_id (ParameterIds::pre_delay));
+    size_value = parameters.getRawParameterValue (parameter_id (ParameterIds::size));
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;

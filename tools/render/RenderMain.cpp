@@ -1,0 +1,253 @@
+// loftmere-render: renders audio files through the built LOFTMERE plug-in.
+
+#include "ParameterIds.h"
+#include "PluginHost.h"
+#include "RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <iostream>
+
+namespace
+{
+struct RenderError
+{
+    juce::String message;
+};
+
+juce::AudioBuffer<float> read_input (const juce::File& file, double& file_rate)
+{
+    if (! file.existsAsFile())
+        throw RenderError { "cannot read " + file.getFullPathName() + ": no such file" };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        throw RenderError { "cannot read " + file.getFullPathName() + ": not a WAV, AIFF or FLAC file this tool can decode" };
+    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max()
+        || reader->numChannels == 0 || reader->sampleRate <= 0.0)
+        throw RenderError { "cannot read " + file.getFullPathName() + ": the file holds no audio" };
+
+    const auto length = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> audio (2, length);
+    reader->read (&audio, 0, length, 0, true, true);
+    file_rate = reader->sampleRate;
+    return audio;
+}
+
+juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& audio, double from_rate, double to_rate)
+{
+    if (from_rate == to_rate)
+        return audio;
+
+    const auto ratio = from_rate / to_rate;
+    const auto length = (int) std::floor (audio.getNumSamples() / ratio);
+    juce::AudioBuffer<float> result (audio.getNumChannels(), length);
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        juce::WindowedSincInterpolator interpolator;
+        interpolator.process (ratio, audio.getReadPointer (channel), result.getWritePointer (channel), length, audio.getNumSamples(), 0);
+    }
+    return result;
+}
+
+juce::MemoryBlock read_start_state (const RenderOptions& options)
+{
+    const auto file = options.state ? *options.state : *options.preset;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        throw RenderError { "cannot read " + file.getFullPathName() };
+
+    if (options.state)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+        if (xml == nullptr || ! xml->hasTagName ("op"))
+            throw RenderError { file.getFullPathName() + " is not a LOFTMERE state block" };
+        return bytes;
+    }
+
+    const auto xml = juce::parseXML (bytes.toString());
+    if (xml == nullptr || ! xml->hasTagName ("op"))
+        throw RenderError { file.getFullPathName() + " is not a LOFTMERE preset file" };
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+void apply_settings (juce::AudioPluginInstance& plugin, const std::vector<RenderOptions::Setting>& settings)
+{
+    for (const auto& setting : settings)
+    {
+        auto* parameter = host::find_parameter (plugin, setting.id);
+        const auto* entry = ParameterIds::find (setting.id.toStdString());
+        if (parameter == nullptr || entry == nullptr)
+            throw RenderError { "the plug-in has no parameter \"" + setting.id + "\"" };
+        parameter->setValueNotifyingHost ((setting.value - entry->min) / (entry->max - entry->min));
+    }
+}
+
+std::unique_ptr<juce::AudioFormat> format_for_output (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    if (extension == ".wav")
+        return std::make_unique<juce::WavAudioFormat>();
+    if (extension == ".aif" || extension == ".aiff")
+        return std::make_unique<juce::AiffAudioFormat>();
+    if (extension == ".flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+    throw RenderError { "cannot write " + file.getFullPathName() + ": use a .wav, .aiff or .flac file name" };
+}
+
+void write_output (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    auto format = format_for_output (file);
+    if (bits == 32 && dynamic_cast<juce::FlacAudioFormat*> (format.get()) != nullptr)
+        bits = 24;
+
+    // Written next to the target first, so a failed render never leaves half a file behind.
+    const juce::TemporaryFile temporary (file);
+    {
+        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
+        if (stream == nullptr)
+            throw RenderError { "cannot write " + file.getFullPathName() };
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        if (writer == nullptr)
+            throw RenderError { "cannot write " + file.getFullPathName() + " at " + juce::String (rate) + " Hz, " + juce::String (bits) + " bit" };
+        stream.release();
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            throw RenderError { "cannot write " + file.getFullPathName() };
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw RenderError { "cannot write " + file.getFullPathName() };
+}
+
+class ProgressBar
+{
+public:
+    ProgressBar (bool visible) : visible (visible) {}
+
+    void show (double fraction)
+    {
+        if (! visible)
+            return;
+        const auto percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
+        if (percent == last_percent)
+            return;
+        last_percent = percent;
+        const auto filled = percent / 2;
+        std::cerr << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (50 - filled), ' ') << "] "
+                  << percent << "%" << std::flush;
+    }
+
+    void finish()
+    {
+        if (visible)
+            std::cerr << "\n";
+    }
+
+private:
+    bool visible;
+    int last_percent = -1;
+};
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, double rate, const RenderOptions& options)
+{
+    const auto block_size = options.block_size;
+    const auto total = input.getNumSamples() + (int) std::round (options.tail_seconds * rate);
+    juce::AudioBuffer<float> output (2, total);
+    juce::AudioBuffer<float> block (2, block_size);
+    juce::MidiBuffer midi;
+
+    ProgressBar progress (! options.quiet && total > (int) (5.0 * rate));
+    plugin.prepareToPlay (rate, block_size);
+
+    for (int start = 0; start < total; start += block_size)
+    {
+        const auto count = juce::jmin (block_size, total - start);
+        block.setSize (2, count, false, false, true);
+        block.clear();
+        const auto from_input = juce::jlimit (0, count, input.getNumSamples() - start);
+        for (int channel = 0; channel < 2; ++channel)
+            if (from_input > 0)
+                block.copyFrom (channel, 0, input, channel, start, from_input);
+
+        plugin.processBlock (block, midi);
+        midi.clear();
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, count);
+        progress.show ((double) (start + count) / total);
+    }
+
+    progress.finish();
+    plugin.releaseResources();
+    return output;
+}
+
+int run (const RenderOptions& options)
+{
+    double file_rate = 0.0;
+    const auto input = read_input (options.input, file_rate);
+    const auto rate = options.sample_rate.value_or (file_rate);
+    const auto audio = resampled (input, file_rate, rate);
+
+    const auto format = options.format == "lv2" ? host::Format::lv2 : host::Format::vst3;
+    host::PluginHost plugin_host;
+    juce::String error;
+    auto plugin = plugin_host.load (format, options.plugin.value_or (host::built_plugin (format)), rate, options.block_size, error);
+    if (plugin == nullptr)
+        throw RenderError { error };
+
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    if (! plugin->setBusesLayout (stereo))
+        throw RenderError { "the plug-in refused a stereo layout" };
+    plugin->setNonRealtime (true);
+
+    if (options.state || options.preset)
+        if (! host::write_plugin_state (*plugin, format, read_start_state (options)))
+            throw RenderError { "the plug-in did not take the state" };
+    apply_settings (*plugin, options.settings);
+
+    const auto output = render (*plugin, audio, rate, options);
+    write_output (options.output, output, rate, options.bit_depth);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce_initialiser;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = parse_render_options (arguments, error);
+    if (! options)
+    {
+        std::cerr << "loftmere-render: " << error << "\n";
+        return 1;
+    }
+    if (options->help)
+    {
+        std::cout << render_usage();
+        return 0;
+    }
+
+    try
+    {
+        return run (*options);
+    }
+    catch (const RenderError& failure)
+    {
+        std::cerr << "loftmere-render: " << failure.message << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+// What one run of loftmere-render was asked to do, read from its command line.
+struct RenderOptions
+{
+    struct Setting
+    {
+        juce::String id;
+        float value = 0.0f;
+    };
+
+    juce::File input;
+    juce::File output;
+    juce::String format = "vst3";
+    std::optional<juce::File> plugin;
+    std::vector<Setting> settings;
+    std::optional<juce::File> state;
+    std::optional<juce::File> preset;
+    std::optional<double> sample_rate;
+    int block_size = 512;
+    double tail_seconds = 0.0;
+    int bit_depth = 24;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Reads the arguments (without the program name). On a mistake returns nothing and sets
+// `error` to a message that names the offending argument.
+std::optional<RenderOptions> parse_render_options (const juce::StringArray& arguments, juce::String& error);
+
+juce::String render_usage();
