@@ -216,6 +216,13 @@ int run (const RenderOptions& options)
 
     const auto output = render (*plugin, audio, rate, options);
     write_output (options.output, output, rate, options.bit_depth);
+
+    if (options.save_state)
+    {
+        const auto block = host::read_plugin_state (*plugin, format);
+        if (block.isEmpty() || ! options.save_state->replaceWithData (block.getData(), block.getSize()))
+            throw RenderError { "cannot save the state to " + options.save_state->getFullPathName() };
+    }
     return 0;
 }
 } // namespace

@@ -72,6 +72,8 @@ Options:
                      e.g. --set "Mix=100" --set "Pre Delay=0.5"
   --state FILE       start from a saved plug-in state block
   --preset FILE      start from a LOFTMERE preset file (.preset)
+  --save-state FILE  after rendering, save the plug-in's state block to FILE
+                     (for --state in a later run)
   --format vst3|lv2  which build of the plug-in to load (default vst3)
   --plugin PATH      the .vst3 bundle or .lv2 bundle folder to load
                      (default: the one this build made)
@@ -138,6 +140,8 @@ std::optional<RenderOptions> parse_render_options (const juce::StringArray& argu
             options.state = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         else if (argument == "--preset")
             options.preset = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        else if (argument == "--save-state")
+            options.save_state = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         else if (argument == "--plugin")
             options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         else if (argument == "--format")

@@ -21,6 +21,7 @@ struct RenderOptions
     std::vector<Setting> settings;
     std::optional<juce::File> state;
     std::optional<juce::File> preset;
+    std::optional<juce::File> save_state;
     std::optional<double> sample_rate;
     int block_size = 512;
     double tail_seconds = 0.0;
