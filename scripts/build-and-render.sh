@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The main job: installs what the build needs, builds everything, renders an example through
+# the built plug-in into build/examples/, and installs the plug-in for the current user
+# (~/.vst3, ~/.lv2, and the Standalone and loftmere-render in ~/.local/bin).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${LOFTMERE_BUILD_DIR:-$root/build}
+artefacts=$build_dir/source/Loftmere_artefacts/Release
+
+"$root/scripts/install-dependencies.sh"
+"$root/scripts/build.sh"
+
+examples=$build_dir/examples
+mkdir -p "$examples"
+# A short dry phrase: plucked notes, then silence for the room to ring out.
+sox -n -r 48000 -b 24 -c 1 "$examples/notes.wav" \
+    synth 0.3 pluck E3 : synth 0.3 pluck G3 : synth 0.3 pluck B3 : synth 0.6 pluck E4 : synth 2.0 sine 0 gain -6
+sox "$examples/notes.wav" -c 2 "$examples/dry.wav" && rm "$examples/notes.wav"
+
+render=$build_dir/tools/loftmere-render
+"$render" "$examples/dry.wav" "$examples/wet-default.wav"
+"$render" "$examples/dry.wav" "$examples/wet-mix50-size80.wav" --set Mix=50 --set Size=80 --set "Pre Delay=0.4"
+echo "Rendered examples in $examples"
+
+mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
+rm -rf "$HOME/.vst3/LOFTMERE.vst3" "$HOME/.lv2/LOFTMERE.lv2"
+cp -r "$artefacts/VST3/LOFTMERE.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/LOFTMERE.lv2" "$HOME/.lv2/"
+cp "$artefacts/Standalone/LOFTMERE" "$HOME/.local/bin/loftmere"
+cp "$render" "$HOME/.local/bin/loftmere-render"
+echo "Installed LOFTMERE in $HOME/.vst3, $HOME/.lv2 and $HOME/.local/bin"
