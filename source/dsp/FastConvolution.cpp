@@ -1,44 +1,331 @@
 #include "FastConvolution.h"
 
-// Stand-in until the partitioned engine lands: silent output, Size bookkeeping only.
+#include "ResponseDecoding.h"
 
-FastConvolution::FastConvolution() = default;
-FastConvolution::~FastConvolution() = default;
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+using namespace partition_layout;
+
+namespace
+{
+// The gain is specified as the single-precision 0.05 widened to double.
+constexpr double output_gain_numerator = (double)0.05f;
+constexpr double reference_rate = 44100.0;
+constexpr int stretch_cadence = 50;
+} // namespace
+
+FastConvolution::FastConvolution()
+{
+    sem_init (&wake_deriver, 0, 0);
+    deriver = std::thread ([this] { derivation_loop(); });
+}
+
+FastConvolution::~FastConvolution()
+{
+    quitting.store (true);
+    sem_post (&wake_deriver);
+    deriver.join();
+    sem_destroy (&wake_deriver);
+    for (auto* set : slots)
+        delete set;
+}
 
 void FastConvolution::prepare (double new_sample_rate, int)
 {
-    sample_rate = new_sample_rate;
-    stretch (100.0, size, true);
+    {
+        const std::lock_guard<std::mutex> lock (derivation_lock);
+        sample_rate.store (new_sample_rate);
+        // Anything derived for the previous rate and not yet taken is stale.
+        handover.discard_pending();
+    }
+
+    if (!tail.is_allocated())
+        tail.allocate();
+    fade_samples = std::max (1, (int)std::lround (0.02 * new_sample_rate));
+
+    // Processing is stopped: the audio thread's state is ours until it starts again.
+    for (auto*& set : slots)
+    {
+        delete set;
+        set = nullptr;
+    }
+    heard = 0;
+    handover.clear_all();
+    tail.clear();
+    for (auto& channel : history)
+        channel.fill (0.0);
+    position = 0;
+    silent_since_reset = true;
+
+    stretch (100.0, size.load(), true);
 }
 
-bool FastConvolution::load_ir (const void*, size_t)
+bool FastConvolution::load_ir (const void* data, size_t num_bytes)
 {
-    return false;
+    auto recording = response_decoding::decode_wav (data, num_bytes);
+    if (!recording)
+        return false;
+
+    {
+        const std::lock_guard<std::mutex> lock (derivation_lock);
+        response_left = std::move (recording->left);
+        response_right = std::move (recording->right);
+        response_bytes.store ((response_left.capacity() + response_right.capacity()) * sizeof (float));
+    }
+    stretch (100.0, size.load(), true);
+    return true;
 }
 
-void FastConvolution::stretch (double, double new_size, bool force)
+int FastConvolution::advance_stretch_counter() noexcept
 {
-    ++stretch_calls;
-    if (force || (new_size != size && stretch_calls == 50))
-        size = new_size;
-    if (stretch_calls >= 50)
-        stretch_calls = 0;
+    int calls = stretch_calls.load (std::memory_order_relaxed);
+    int next = 0;
+    do
+        next = calls + 1 >= stretch_cadence ? 0 : calls + 1;
+    while (!stretch_calls.compare_exchange_weak (calls, next, std::memory_order_relaxed));
+    return calls + 1;
 }
 
-StereoSample FastConvolution::processed (StereoSample) noexcept
+void FastConvolution::stretch (double base, double new_size, bool force)
 {
-    return {};
+    const int calls = advance_stretch_counter();
+
+    if (force)
+    {
+        size.store (new_size);
+        derive_and_publish (base, new_size);
+        return;
+    }
+
+    if (new_size == size.load (std::memory_order_relaxed) || calls != stretch_cadence)
+        return;
+
+    // Audio thread: only atomics and a semaphore post, which neither locks nor waits.
+    size.store (new_size);
+    requested_base.store (base, std::memory_order_relaxed);
+    requested_size.store (new_size, std::memory_order_relaxed);
+    requests_posted.fetch_add (1, std::memory_order_release);
+    sem_post (&wake_deriver);
 }
 
-void FastConvolution::process (const StereoSample*, StereoSample* output, int count) noexcept
+void FastConvolution::derive_and_publish (double base, double new_size)
 {
-    for (int i = 0; i < count; ++i)
-        output[i] = {};
+    const std::lock_guard<std::mutex> lock (derivation_lock);
+    if (response_left.empty())
+        return;
+
+    const double factor = sample_rate.load() / reference_rate * new_size;
+    const auto full_length = response_decoding::resampled_length (response_left.size(), base, factor);
+    const auto left = response_decoding::resample (response_left, base, factor, (std::size_t)max_kernel_length);
+    const auto right = response_decoding::resample (response_right, base, factor, (std::size_t)max_kernel_length);
+    const double gain = output_gain_numerator / (0.015 * new_size);
+
+    auto set = KernelSet::build (left, right, gain);
+    derived_samples.store (full_length);
+    kernel_samples.store ((std::size_t)set->length());
+    kernel_bytes.store (set->bytes());
+    handover.publish (set.release());
+    derivations.fetch_add (1);
 }
 
-void FastConvolution::reset() noexcept {}
-
-std::vector<float> FastConvolution::resample (const std::vector<float>& input, double, double)
+void FastConvolution::derivation_loop()
 {
-    return input;
+    while (!quitting.load())
+    {
+        timespec deadline{};
+        clock_gettime (CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += 50'000'000;
+        if (deadline.tv_nsec >= 1'000'000'000)
+        {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1'000'000'000;
+        }
+        sem_timedwait (&wake_deriver, &deadline);
+
+        // Sets the audio thread has finished with are freed here, never there.
+        handover.collect();
+
+        const auto posted = requests_posted.load (std::memory_order_acquire);
+        if (posted != requests_done.load (std::memory_order_relaxed))
+        {
+            derive_and_publish (requested_base.load (std::memory_order_relaxed),
+                                requested_size.load (std::memory_order_relaxed));
+            requests_done.store (posted, std::memory_order_release);
+        }
+    }
+}
+
+void FastConvolution::wait_until_idle() const
+{
+    while (requests_done.load (std::memory_order_acquire) < requests_posted.load (std::memory_order_acquire))
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+std::size_t FastConvolution::memory_bytes() const noexcept
+{
+    return sizeof (*this) + tail.bytes() + 3 * kernel_bytes.load() + response_bytes.load();
+}
+
+StereoSample FastConvolution::processed (StereoSample input) noexcept
+{
+    StereoSample output;
+    process (&input, &output, 1);
+    return output;
+}
+
+void FastConvolution::take_up_new_kernels() noexcept
+{
+    handover.flush_waiting();
+    if (!handover.has_pending())
+        return;
+
+    const int incoming = 1 - heard;
+    // A fade under way finishes first; the newest set waits in the handover until then.
+    if (slots[(size_t)incoming] != nullptr && position >= fade_start)
+        return;
+    if (!handover.can_retire (3))
+        return;
+
+    const KernelSet* set = handover.take();
+    if (set == nullptr)
+        return;
+
+    if (silent_since_reset)
+    {
+        // No signal is buffered anywhere: the new set is complete from the first sample.
+        handover.retire (slots[(size_t)heard]);
+        handover.retire (slots[(size_t)incoming]);
+        slots[(size_t)heard] = set;
+        slots[(size_t)incoming] = nullptr;
+        return;
+    }
+
+    // A set still warming up was never heard: the newer one replaces it and starts over.
+    handover.retire (slots[(size_t)incoming]);
+    slots[(size_t)incoming] = set;
+    fade_start = position + (std::uint64_t)warm_up_length;
+}
+
+void FastConvolution::finish_fade_if_done() noexcept
+{
+    const int incoming = 1 - heard;
+    if (slots[(size_t)incoming] == nullptr || position < fade_start + (std::uint64_t)fade_samples)
+        return;
+    handover.retire (slots[(size_t)heard]);
+    slots[(size_t)heard] = nullptr;
+    heard = incoming;
+}
+
+void FastConvolution::process (const StereoSample* input, StereoSample* output, int count) noexcept
+{
+    if (!tail.is_allocated())
+    {
+        std::fill (output, output + count, StereoSample{});
+        return;
+    }
+
+    take_up_new_kernels();
+
+    for (int done = 0; done < count;)
+    {
+        finish_fade_if_done();
+        const int room = tick - (int)(position % (std::uint64_t)tick);
+        const int n = std::min (count - done, room);
+        process_chunk (input + done, output + done, n);
+        done += n;
+        if (position % (std::uint64_t)tick == 0)
+            tail.run_tick (position, slots);
+    }
+
+    if (count > 0)
+        silent_since_reset = false;
+}
+
+void FastConvolution::run_head (const KernelSet& set,
+                                int count,
+                                std::array<std::array<double, tick>, 2>& result) const noexcept
+{
+    // y[m] = sum_t h[t] x[m - t], as a sum of shifted input rows so the inner loop vectorises.
+    for (int c = 0; c < 2; ++c)
+    {
+        const double* taps = set.reversed_head (c);
+        const double* x = history[(size_t)c].data() + 1;
+        double* y = result[(size_t)c].data();
+        std::fill (y, y + tick, 0.0);
+        for (int u = 0; u < head_taps; ++u)
+        {
+            const double tap = taps[u];
+            for (int m = 0; m < count; ++m)
+                y[m] += tap * x[m + u];
+        }
+    }
+}
+
+void FastConvolution::process_chunk (const StereoSample* input, StereoSample* output, int count) noexcept
+{
+    auto& left = history[0];
+    auto& right = history[1];
+    for (int m = 0; m < count; ++m)
+    {
+        left[(size_t)(head_taps + m)] = input[m].left;
+        right[(size_t)(head_taps + m)] = input[m].right;
+    }
+    tail.push_input (left.data() + head_taps, right.data() + head_taps, count, position);
+
+    const int incoming = 1 - heard;
+    const KernelSet* old_set = slots[(size_t)heard];
+    const KernelSet* new_set = slots[(size_t)incoming];
+    const bool fading = new_set != nullptr && position + (std::uint64_t)count > fade_start;
+
+    std::array<std::array<double, tick>, 2> old_head;
+    std::array<std::array<double, tick>, 2> new_head;
+    if (old_set != nullptr)
+        run_head (*old_set, count, old_head);
+    if (fading)
+        run_head (*new_set, count, new_head);
+
+    for (int m = 0; m < count; ++m)
+    {
+        const std::uint64_t t = position + (std::uint64_t)m;
+        std::array<double, 2> y{};
+        for (int c = 0; c < 2; ++c)
+        {
+            const double old_tail = tail.take_output (heard, c, t);
+            const double new_tail = tail.take_output (incoming, c, t);
+            y[(size_t)c] = old_set != nullptr ? old_head[(size_t)c][(size_t)m] + old_tail : 0.0;
+            if (fading && t >= fade_start)
+            {
+                const double w = std::min (1.0, (double)(t - fade_start + 1) / (double)fade_samples);
+                const double next = new_head[(size_t)c][(size_t)m] + new_tail;
+                y[(size_t)c] += w * (next - y[(size_t)c]);
+            }
+        }
+        output[m] = {y[0], y[1]};
+    }
+
+    for (auto& channel : history)
+        std::copy (channel.begin() + count, channel.begin() + count + head_taps, channel.begin());
+    position += (std::uint64_t)count;
+}
+
+void FastConvolution::reset() noexcept
+{
+    const int incoming = 1 - heard;
+    if (slots[(size_t)incoming] != nullptr)
+    {
+        handover.retire (slots[(size_t)heard]);
+        slots[(size_t)heard] = nullptr;
+        heard = incoming;
+    }
+    tail.clear();
+    silent_since_reset = true;
+}
+
+std::vector<float> FastConvolution::resample (const std::vector<float>& input, double base, double factor)
+{
+    return response_decoding::resample (input, base, factor);
 }

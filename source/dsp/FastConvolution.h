@@ -1,14 +1,30 @@
 #pragma once
 
+#include "KernelHandover.h"
+#include "PartitionedTail.h"
 #include "StereoSample.h"
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <semaphore.h>
+#include <thread>
 #include <vector>
 
 // Zero-latency stereo convolution with a recorded room response.
 //
-// The response is kept as decoded (44.1 kHz reference rate) and derived for the host rate and
-// the Size setting; the derived response h sounds as g * h[t] with g = 0.05 / (0.015 * size).
+// The response is kept as decoded (taken to be at the 44.1 kHz reference rate) and derived for
+// the host rate and the Size setting; the derived response h sounds as g * h[t] with
+// g = 0.05 / (0.015 * size), for its first 524,224 samples. Taps 0..63 are convolved directly
+// in double; the rest by the partition levels of PartitionLayout, whose work is spread evenly
+// over fixed 32-sample ticks, so the output does not depend on the host's block sizes.
+//
+// New kernels are derived off the audio thread (forced derivations on the calling thread,
+// Size changes from the audio thread on the engine's own derivation thread), handed over
+// lock-free and taken up at a block boundary. A new set first runs silently alongside the one
+// being heard until its output is complete, then the two are crossfaded over 20 ms.
 //
 // Threads: `processed`, `process`, `reset` and the unforced `stretch` belong to the audio thread
 // and never block, allocate or derive kernels. `prepare` comes from the control thread while
@@ -22,32 +38,100 @@ public:
     FastConvolution (const FastConvolution&) = delete;
     FastConvolution& operator= (const FastConvolution&) = delete;
 
-    // Control thread, processing stopped: puts the host rate in force and derives the kernels
-    // for it before returning.
+    // Control thread, processing stopped: puts the host rate in force, clears all signal and
+    // derives the kernels for the rate before returning; they are heard from the first block.
     void prepare (double sample_rate, int maximum_block_size);
 
-    // Decodes WAV bytes (owned by the caller) and derives and publishes kernels from them.
-    // Returns false, changing nothing, when the bytes are not a WAV file JUCE can read.
+    // Decodes WAV bytes (owned by the caller) and derives and publishes kernels from them with
+    // the Size last applied. Returns false, changing nothing, when the bytes are not a WAV file
+    // JUCE can read or hold no frames.
     bool load_ir (const void* data, size_t num_bytes);
 
     // Derives the kernels for a Size percentage (base: the Size at which the response keeps its
     // recorded length; always 100). Unforced calls are counted and take a changed Size up on
-    // every 50th call only.
+    // every 50th call only, handing the derivation to the engine's derivation thread.
     void stretch (double base, double size, bool force);
 
     StereoSample processed (StereoSample input) noexcept;
     void process (const StereoSample* input, StereoSample* output, int count) noexcept;
 
     // Clears the signal held by the FFT partitions; the direct head keeps its history.
+    // A crossfade under way ends at once on the newest kernels.
     void reset() noexcept;
 
-    double get_sample_rate() const noexcept { return sample_rate; }
-    double get_size() const noexcept { return size; }
+    double get_sample_rate() const noexcept { return sample_rate.load(); }
+    // The Size last applied (for an unforced change: handed to the derivation thread).
+    double get_size() const noexcept { return size.load(); }
+
+    // Any thread; for tests and diagnostics.
+    int stretch_count() const noexcept { return stretch_calls.load(); }
+    int derivation_count() const noexcept { return derivations.load(); }
+    // Length of the last derived response before and after truncation to 524,224 samples.
+    std::size_t derived_length() const noexcept { return derived_samples.load(); }
+    std::size_t kernel_length() const noexcept { return kernel_samples.load(); }
+    // Bytes this instance holds at most with its current response: signal state plus the set
+    // being heard, one crossfading and one waiting in the handover.
+    std::size_t memory_bytes() const noexcept;
+
+    // Tests and offline tools only, never the audio thread: blocks until every Size change
+    // handed to the derivation thread has been derived and published.
+    void wait_until_idle() const;
+
+    // The length of the fade between two kernel sets, and how long a new set runs silently
+    // first so its output is complete, in samples.
+    int crossfade_length() const noexcept { return fade_samples; }
+    static constexpr int warm_up_length = 2 * partition_layout::largest_block;
 
     static std::vector<float> resample (const std::vector<float>& input, double base, double factor);
 
 private:
-    double sample_rate = 44100.0;
-    double size = 100.0;
-    int stretch_calls = 0;
+    // Non-audio threads.
+    void derive_and_publish (double base, double new_size);
+    void derivation_loop();
+
+    // Audio thread.
+    int advance_stretch_counter() noexcept;
+    void take_up_new_kernels() noexcept;
+    void finish_fade_if_done() noexcept;
+    void process_chunk (const StereoSample* input, StereoSample* output, int count) noexcept;
+    void run_head (const KernelSet& set,
+                   int count,
+                   std::array<std::array<double, partition_layout::tick>, 2>& result) const noexcept;
+
+    // Settings and bookkeeping shared between threads.
+    std::atomic<double> sample_rate{44100.0};
+    std::atomic<double> size{100.0};
+    std::atomic<int> stretch_calls{0};
+    std::atomic<int> derivations{0};
+    std::atomic<std::size_t> derived_samples{0};
+    std::atomic<std::size_t> kernel_samples{0};
+    std::atomic<std::size_t> kernel_bytes{0};
+    std::atomic<std::size_t> response_bytes{0};
+
+    // Size changes on their way to the derivation thread.
+    std::atomic<double> requested_base{100.0};
+    std::atomic<double> requested_size{100.0};
+    std::atomic<std::uint64_t> requests_posted{0};
+    std::atomic<std::uint64_t> requests_done{0};
+    std::atomic<bool> quitting{false};
+    sem_t wake_deriver;
+
+    // The decoded response and the derivations from it, one at a time.
+    std::mutex derivation_lock;
+    std::vector<float> response_left;
+    std::vector<float> response_right;
+
+    KernelHandover handover;
+
+    // Audio thread state.
+    PartitionedTail tail;
+    std::array<const KernelSet*, PartitionedTail::num_slots> slots{};
+    int heard = 0;                // the slot being heard; the other one is incoming
+    std::uint64_t position = 0;   // samples processed since prepare
+    std::uint64_t fade_start = 0; // the incoming slot is faded in from here
+    int fade_samples = 882;
+    bool silent_since_reset = true; // no input since prepare or reset: a new set starts at once
+    std::array<std::array<double, partition_layout::head_taps + partition_layout::tick>, 2> history{};
+
+    std::thread deriver;
 };

@@ -1,0 +1,66 @@
+#include "KernelSet.h"
+
+#include "FftPlans.h"
+
+#include <algorithm>
+
+using namespace partition_layout;
+
+std::unique_ptr<KernelSet>
+KernelSet::build (const std::vector<float>& left, const std::vector<float>& right, double gain)
+{
+    std::unique_ptr<KernelSet> set (new KernelSet());
+    const int length =
+        (int)std::min<std::size_t> (std::min (left.size(), right.size()), (std::size_t)max_kernel_length);
+    set->used_length = length;
+    const std::array<const std::vector<float>*, 2> channels{&left, &right};
+
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < head_taps; ++t)
+            set->head[(size_t)c][(size_t)(head_taps - 1 - t)] =
+                t < length ? gain * (double)(*channels[(size_t)c])[(size_t)t] : 0.0;
+
+    std::size_t total = 0;
+    for (int l = 0; l < num_levels; ++l)
+    {
+        set->level_partitions[(size_t)l] = partitions_for (l, length);
+        set->level_offsets[(size_t)l] = total;
+        total += 2 * (size_t)set->level_partitions[(size_t)l] * 2 * spectrum_stride (levels[(size_t)l].block);
+    }
+    set->spectra.allocate (total);
+
+    for (int l = 0; l < num_levels; ++l)
+    {
+        const auto& level = levels[(size_t)l];
+        const int block = level.block;
+        const auto stride = spectrum_stride (block);
+        const auto& plan = RealFftPlan::for_size (2 * block);
+        AlignedBuffer<float> time ((size_t)(2 * block));
+        AlignedBuffer<float> spectrum ((size_t)(2 * block + 2));
+        // Folds the inverse transform's 1 / N into the kernel.
+        const double scale = gain / (2.0 * block);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& h = *channels[(size_t)c];
+            for (int p = 0; p < set->level_partitions[(size_t)l]; ++p)
+            {
+                time.clear();
+                const int first = level.start + p * block;
+                const int last = std::min ({first + block, length, level.end});
+                for (int t = first; t < last; ++t)
+                    time[(size_t)(t - first)] = (float)(scale * (double)h[(size_t)t]);
+                plan.transform (time.data(), spectrum.data());
+
+                auto* re = const_cast<float*> (set->spectrum (l, c, p));
+                auto* im = re + stride;
+                for (int k = 0; k <= block; ++k)
+                {
+                    re[k] = spectrum[(size_t)(2 * k)];
+                    im[k] = spectrum[(size_t)(2 * k + 1)];
+                }
+            }
+        }
+    }
+    return set;
+}

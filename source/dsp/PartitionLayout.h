@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// How the engine splits a response between the direct head and the FFT partition levels.
+//
+// Taps [0, 64) are convolved directly, in double. Every level after that is uniformly
+// partitioned overlap-save with blocks of `block` samples and covers taps [start, end). Each
+// level starts two blocks in (start = 2 * block), so the work for one input block may be spread
+// over the following block: the result is needed only a block after the input is complete.
+// The last level repeats its partition up to the longest response. Each level's block grid is
+// shifted by `phase` samples so that the transforms of different levels fall on different ticks.
+namespace partition_layout
+{
+// The engine advances its partition levels every `tick` samples, whatever the host's blocks.
+inline constexpr int tick = 32;
+inline constexpr int head_taps = 64;
+inline constexpr int max_kernel_length = 524224;
+
+struct Level
+{
+    int block;
+    int start;
+    int end;
+    int phase;
+};
+
+inline constexpr std::array<Level, 5> levels{{
+    {32, 64, 256, 0},
+    {128, 256, 1024, 32},
+    {512, 1024, 4096, 64},
+    {2048, 4096, 16384, 96},
+    {8192, 16384, max_kernel_length, 128},
+}};
+
+inline constexpr int num_levels = (int)levels.size();
+inline constexpr int largest_block = levels.back().block;
+
+// Partitions level `index` needs for a response of `length` taps.
+constexpr int partitions_for (int index, int length) noexcept
+{
+    const auto& level = levels[(size_t)index];
+    const int covered = (length < level.end ? length : level.end) - level.start;
+    return covered <= 0 ? 0 : (covered + level.block - 1) / level.block;
+}
+
+// Floats per channel for one partition's spectrum, real and imaginary parts kept apart and
+// each padded to a whole cache line.
+constexpr std::size_t spectrum_stride (int block) noexcept { return ((std::size_t)block + 1 + 15) / 16 * 16; }
+
+static_assert (levels.front().start == head_taps);
+static_assert (levels.front().block == tick);
+
+constexpr bool levels_are_contiguous() noexcept
+{
+    for (std::size_t i = 0; i < levels.size(); ++i)
+    {
+        if (levels[i].start < 2 * levels[i].block || levels[i].block % tick != 0 || levels[i].phase % tick != 0)
+            return false;
+        if (i + 1 < levels.size() && levels[i].end != levels[i + 1].start)
+            return false;
+    }
+    return levels.back().end == max_kernel_length;
+}
+static_assert (levels_are_contiguous());
+} // namespace partition_layout

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "AlignedBuffer.h"
+#include "KernelSet.h"
+#include "PartitionLayout.h"
+
+#include <array>
+#include <cstdint>
+
+// The FFT part of the engine: every partition level of PartitionLayout, run as uniformly
+// partitioned overlap-save with a frequency-domain delay line of input spectra.
+//
+// Input arrives sample by sample; every `tick` samples `run_tick` does a fixed share of each
+// level's work for the block completed last (its forward transform, multiply-adds, inverse
+// transforms), so no host block carries more than its share. Results land in one output ring
+// per kernel slot, ahead of the time they are read. The input spectra do not depend on the
+// kernels, so during a crossfade both slots run over the same delay line.
+//
+// Threads: `allocate` on a non-audio thread while processing is stopped; everything else on
+// the audio thread, without allocating.
+class PartitionedTail
+{
+public:
+    static constexpr int num_slots = 2;
+
+    void allocate();
+    bool is_allocated() const noexcept { return input[0].size() != 0; }
+
+    // Forgets all buffered signal, queued output and half-done work.
+    void clear() noexcept;
+
+    // Stores input samples for the positions [position, position + count).
+    void push_input (const double* left, const double* right, int count, std::uint64_t position) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto at = (std::size_t) (position + (std::uint64_t)i) & ring_mask;
+            input[0][at] = (float)left[i];
+            input[1][at] = (float)right[i];
+        }
+    }
+
+    // The slot's output for `position`, which is then cleared for reuse by the ring.
+    float take_output (int slot, int channel, std::uint64_t position) noexcept
+    {
+        auto& value = output[(std::size_t)slot][(std::size_t)channel][(std::size_t)position & ring_mask];
+        const float result = value;
+        value = 0.0f;
+        return result;
+    }
+
+    // Called once the input for every position before `position` (a multiple of `tick`) is in.
+    void run_tick (std::uint64_t position, const std::array<const KernelSet*, num_slots>& slots) noexcept;
+
+    std::size_t bytes() const noexcept;
+
+private:
+    static constexpr std::size_t ring_size = 65536;
+    static constexpr std::size_t ring_mask = ring_size - 1;
+    static_assert (ring_size >= 4 * partition_layout::largest_block);
+
+    struct LevelState
+    {
+        int index = 0;
+        int block = 0;
+        int ticks = 0;          // ticks per cycle: block / tick
+        int max_partitions = 0; // delay line length
+        std::size_t stride = 0;
+        AlignedBuffer<float> delay_line;                                 // [channel][partition][re | im]
+        std::array<std::array<AlignedBuffer<float>, 2>, num_slots> sums; // [slot][channel][re | im]
+        AlignedBuffer<float> time;
+        AlignedBuffer<float> spectrum; // interleaved complex
+        const void* plan = nullptr;
+        int newest = 0; // delay line index of the newest spectrum
+
+        // The cycle under way: the block that ended at `cycle_end`.
+        bool active = false;
+        std::uint64_t cycle_end = 0;
+        int units = 0;
+        int units_done = 0;
+        std::array<int, num_slots> cycle_partitions{};
+
+        float* line (int channel, int age) noexcept
+        {
+            const int at = ((newest - age) % max_partitions + max_partitions) % max_partitions;
+            return delay_line.data() +
+                   ((std::size_t)channel * (std::size_t)max_partitions + (std::size_t)at) * 2 * stride;
+        }
+    };
+
+    void run_unit (LevelState& level, int unit, const std::array<const KernelSet*, num_slots>& slots) noexcept;
+    void forward (LevelState& level, int channel) noexcept;
+    void multiply_add (LevelState& level, int slot, const KernelSet& set, int partition) noexcept;
+    void inverse (LevelState& level, int slot, int channel) noexcept;
+
+    std::array<AlignedBuffer<float>, 2> input;
+    std::array<std::array<AlignedBuffer<float>, 2>, num_slots> output;
+    std::array<LevelState, partition_layout::num_levels> states;
+};
