@@ -14,8 +14,9 @@ examples=$build_dir/examples
 mkdir -p "$examples"
 # A short dry phrase: plucked notes, then silence for the room to ring out.
 sox -n -r 48000 -b 24 -c 1 "$examples/notes.wav" \
-    synth 0.3 pluck E3 : synth 0.3 pluck G3 : synth 0.3 pluck B3 : synth 0.6 pluck E4 : synth 2.0 sine 0 gain -6
-sox "$examples/notes.wav" -c 2 "$examples/dry.wav" && rm "$examples/notes.wav"
+    synth 0.3 pluck E3 gain -6 : synth 0.3 pluck G3 gain -6 : synth 0.3 pluck B3 gain -6 \
+    : synth 0.6 pluck E4 gain -6 : synth 2.0 sine 0 gain -6
+sox "$examples/notes.wav" -c 2 "$examples/dry.wav" gain -n -6 && rm "$examples/notes.wav"
 
 render=$build_dir/tools/loftmere-render
 "$render" "$examples/dry.wav" "$examples/wet-default.wav"
