@@ -1,0 +1,186 @@
+// The engine while audio runs: no allocation on the audio thread through swaps and fades, and
+// response changes that crossfade instead of jumping.
+
+#include "AllocationGuard.h"
+#include "EngineTestSupport.h"
+
+#include <numbers>
+
+using namespace engine_test;
+
+namespace
+{
+std::vector<double> sine (std::size_t length, double frequency)
+{
+    std::vector<double> signal (length);
+    for (std::size_t i = 0; i < length; ++i)
+        signal[i] = 0.5 * std::sin (2.0 * std::numbers::pi * frequency * (double)i / reference_rate);
+    return signal;
+}
+
+struct Response
+{
+    std::vector<float> recording;
+    std::vector<double> scaled;
+};
+
+Response response (std::size_t length, std::uint32_t seed)
+{
+    Response r{decaying_noise (length, seed, 1000.0), {}};
+    r.scaled = scaled_response (r.recording);
+    return r;
+}
+} // namespace
+
+TEST (EngineRealtime, ProcessingNeverAllocatesThroughSwapsAndFades)
+{
+    FastConvolution engine;
+    engine.prepare (48000.0, 256);
+    load (engine, decaying_noise (100000, 1), decaying_noise (100000, 2));
+
+    const auto x = white_noise (48000, 3);
+    std::vector<StereoSample> in (x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        in[i] = {x[i], -x[i]};
+    std::vector<StereoSample> out (in.size());
+    juce::ScopedNoDenormals no_denormals;
+
+    const auto play = [&] (int block, double size)
+    {
+        ScopedAllocationGuard guard;
+        for (std::size_t start = 0; start + (std::size_t)block <= in.size(); start += (std::size_t)block)
+        {
+            engine.stretch (100.0, size, false);
+            engine.process (in.data() + start, out.data() + start, block);
+        }
+    };
+
+    ScopedAllocationGuard::reset_count();
+    play (64, 100.0);
+    // A new response: taken up, warmed up, faded in and the old one retired, all in here.
+    load (engine, decaying_noise (70000, 4), decaying_noise (70000, 5));
+    play (37, 100.0);
+    // A Size change goes to the derivation thread from the audio thread.
+    play (128, 80.0);
+    engine.wait_until_idle();
+    play (1, 80.0);
+    play (4096, 80.0);
+    // Responses arriving while one is still warming up and while one is fading in.
+    load (engine, decaying_noise (50000, 6), {});
+    play (512, 80.0);
+    load (engine, decaying_noise (50000, 7), {});
+    play (19, 80.0);
+    load (engine, decaying_noise (50000, 8), {});
+    play (300, 80.0);
+    EXPECT_EQ (ScopedAllocationGuard::allocations_seen(), 0);
+}
+
+TEST (EngineRealtime, NewResponseCrossfadesOverTwentyMilliseconds)
+{
+    FastConvolution engine;
+    engine.prepare (reference_rate, 512);
+    const auto a = response (2000, 1);
+    const auto b = response (2000, 2);
+    load (engine, a.recording, a.recording);
+
+    const std::size_t switch_at = 8192;
+    const std::size_t total = switch_at + FastConvolution::warm_up_length + 4000;
+    const auto x = sine (total, 441.0);
+
+    std::vector<double> first (x.begin(), x.begin() + (long)switch_at);
+    std::vector<double> second (x.begin() + (long)switch_at, x.end());
+    auto out = run (engine, first, first, 128).left;
+    load (engine, b.recording, b.recording);
+    const auto rest = run (engine, second, second, 128).left;
+    out.insert (out.end(), rest.begin(), rest.end());
+
+    const auto with_a = direct_convolution (x, a.scaled, 0, total);
+    const auto with_b = direct_convolution (x, b.scaled, 0, total);
+    const double tolerance = 1e-5 * std::max (peak (with_a), peak (with_b));
+
+    // Where the output stops being A's and becomes B's.
+    std::size_t leaves_a = total;
+    std::size_t reaches_b = 0;
+    const double fade = engine.crossfade_length();
+    for (std::size_t t = 1; t < total; ++t)
+    {
+        if (leaves_a == total && std::abs (out[t] - with_a[t]) > tolerance)
+            leaves_a = t;
+        if (std::abs (out[t] - with_b[t]) > tolerance)
+            reaches_b = t + 1;
+
+        // Every sample lies between the two outputs...
+        const double low = std::min (with_a[t], with_b[t]) - tolerance;
+        const double high = std::max (with_a[t], with_b[t]) + tolerance;
+        ASSERT_GE (out[t], low) << t;
+        ASSERT_LE (out[t], high) << t;
+
+        // ...and no step is larger than the outputs' own steps plus the fade's share of the
+        // distance between them.
+        const double own_steps = std::max (std::abs (with_a[t] - with_a[t - 1]), std::abs (with_b[t] - with_b[t - 1]));
+        ASSERT_LE (std::abs (out[t] - out[t - 1]), own_steps + std::abs (with_b[t] - with_a[t]) / fade + 2 * tolerance)
+            << t;
+    }
+
+    EXPECT_EQ (engine.crossfade_length(), 882);
+    EXPECT_GE (leaves_a, switch_at);
+    EXPECT_LE (reaches_b, total - 1000);
+    // The change takes about 20 ms once under way, not a single sample.
+    EXPECT_GE (reaches_b - leaves_a, 800u);
+    EXPECT_LE (reaches_b - leaves_a, 883u);
+}
+
+TEST (EngineRealtime, ResponsesArrivingDuringAChangeEndOnTheNewest)
+{
+    const auto a = response (1500, 3);
+    const auto b = response (1500, 4);
+    const auto c = response (1500, 5);
+    const std::size_t step = FastConvolution::warm_up_length / 2;
+    const auto x = sine (12 * step, 300.0);
+    const auto with_a = direct_convolution (x, a.scaled, 0, x.size());
+    const auto with_b = direct_convolution (x, b.scaled, 0, x.size());
+    const auto with_c = direct_convolution (x, c.scaled, 0, x.size());
+
+    // C arrives while B is still warming up, or while B is fading in.
+    for (const std::size_t c_at : {step, 2 * step + 400})
+    {
+        SCOPED_TRACE (c_at);
+        FastConvolution engine;
+        engine.prepare (reference_rate, 512);
+        load (engine, a.recording, a.recording);
+
+        std::vector<double> out;
+        std::size_t done = 0;
+        const auto play_until = [&] (std::size_t end)
+        {
+            const std::vector<double> part (x.begin() + (long)done, x.begin() + (long)end);
+            const auto played = run (engine, part, part, 200).left;
+            out.insert (out.end(), played.begin(), played.end());
+            done = end;
+        };
+        play_until (step / 2);
+        load (engine, b.recording, b.recording);
+        play_until (c_at);
+        load (engine, c.recording, c.recording);
+        play_until (x.size());
+
+        // Each step is at most the largest step of the three plain outputs plus a fade's share
+        // of the largest distance between two of them.
+        const double tolerance = 1e-5 * peak (with_c);
+        for (std::size_t t = 1; t < out.size(); ++t)
+        {
+            double own_steps = 0.0;
+            double spread = 0.0;
+            for (const auto* y : {&with_a, &with_b, &with_c})
+            {
+                own_steps = std::max (own_steps, std::abs ((*y)[t] - (*y)[t - 1]));
+                for (const auto* z : {&with_a, &with_b, &with_c})
+                    spread = std::max (spread, std::abs ((*y)[t] - (*z)[t]));
+            }
+            ASSERT_LE (std::abs (out[t] - out[t - 1]), own_steps + spread / (0.02 * reference_rate) + 2 * tolerance)
+                << t;
+        }
+        const std::vector<double> tail_expected (with_c.end() - 2000, with_c.end());
+        EXPECT_LE (max_error (out, tail_expected, out.size() - 2000), 1e-5 * peak (with_c));
+    }
+}
