@@ -1,0 +1,95 @@
+// loftmere-make-pictures: draws the window's pictures and writes them as PNG files.
+//
+//     loftmere-make-pictures OUTPUT_DIR [--preview FILE]
+//
+// The pictures come out the same, byte for byte, on every run. With --preview, a picture of
+// the assembled window (with stand-ins for the plans, photos and spectra) is written as well.
+
+#include "Pictures.h"
+#include "PreviewPicture.h"
+#include "Typefaces.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+bool write_png (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (!out.openedOk())
+        return false;
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
+}
+
+int usage()
+{
+    std::cerr << "usage: loftmere-make-pictures OUTPUT_DIR [--preview FILE]\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2 && !(argc == 4 && juce::String (argv[2]) == "--preview"))
+        return usage();
+
+    juce::ScopedJuceInitialiser_GUI juce_initialiser;
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (!folder.createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+
+    try
+    {
+        const auto typefaces = Typefaces::load();
+
+        PictureSet pictures;
+        pictures.background = draw_background (typefaces);
+        pictures.knob_strip = draw_knob_strip();
+        for (int r = 0; r < 3; ++r)
+            pictures.room_buttons[r] = draw_room_button (typefaces, r + 1);
+        pictures.microphone = draw_microphone();
+        pictures.arrow = draw_arrow();
+        pictures.glint = draw_glint();
+
+        const std::pair<const juce::Image*, const char*> outputs[] = {
+            {&pictures.background, "background.png"},
+            {&pictures.knob_strip, "slider.png"},
+            {&pictures.room_buttons[0], "Room1_button.png"},
+            {&pictures.room_buttons[1], "Room2_button.png"},
+            {&pictures.room_buttons[2], "Room3_button.png"},
+            {&pictures.microphone, "microphone.png"},
+            {&pictures.arrow, "arrow.png"},
+            {&pictures.glint, "Glint.png"},
+        };
+        for (const auto& [image, name] : outputs)
+            if (!write_png (*image, folder.getChildFile (name)))
+            {
+                std::cerr << "cannot write " << folder.getChildFile (name).getFullPathName() << "\n";
+                return 1;
+            }
+
+        if (argc == 4)
+        {
+            const auto preview = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+            if (!write_png (compose_preview (pictures), preview))
+            {
+                std::cerr << "cannot write " << preview.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
