@@ -134,7 +134,7 @@ void paint_header (juce::Graphics& g, const Typefaces& type)
 
     // The name, in red with a faint glow.
     juce::GlyphArrangement name;
-    name.addLineOfText (font_of (type.logo, 38.0f, 0.16f), "LOFTMERE", 73.0f, 39.0f);
+    name.addLineOfText (font_of (type.logo, 38.0f, 0.16f), "LOFTMERE", 73.0f, 42.0f);
     juce::Path name_path;
     name.createPath (name_path);
     juce::DropShadow (ArtPalette::accent.withAlpha (0.45f), 14, {}).drawForPath (g, name_path);
@@ -259,7 +259,6 @@ void paint_spectrum_panel (juce::Graphics& g, const Typefaces& type)
                       strip_centre_y,
                       last ? juce::Justification::right : juce::Justification::horizontallyCentred);
     }
-    draw_text_at (g, label_font, "Hz", spectrum_screen.getX(), strip_centre_y, juce::Justification::left);
 
     // Heading with the legend of the two curves.
     const auto legend_font = font_of (type.label, 10.0f, 0.18f);
@@ -305,7 +304,7 @@ void paint_plan_panel (juce::Graphics& g, const Typefaces& type)
         paint_recess (g, socket, 2.0f, juce::Colours::black);
     }
 
-    paint_heading (g, type, plan_screen, "ROOM  &  MICROPHONE", 0.0f);
+    paint_heading (g, type, plan_screen, "ROOM & MICROPHONE", 0.0f);
 }
 
 void paint_photo_panel (juce::Graphics& g, const Typefaces& type)
@@ -379,7 +378,22 @@ void paint_knob_scale (juce::Graphics& g, const Typefaces& type, int knob)
 
 void paint_knob_section (juce::Graphics& g, const Typefaces& type)
 {
-    paint_groove_horizontal (g, 0.0f, (float)WindowLayout::width, 296.0f);
+    // The knobs sit on a plate, a shade lighter than the body, with a bevelled edge.
+    const Rectangle<float> plate (
+        spectrum_screen.getX(), 295.0f, photo_screen.getRight() - spectrum_screen.getX(), 119.0f);
+    g.setColour (ArtPalette::bevel_dark.withAlpha (0.8f));
+    g.fillRoundedRectangle (plate.expanded (1.0f), 7.0f);
+    g.setGradientFill (juce::ColourGradient (
+        Colour (36, 36, 40), 0.0f, plate.getY(), Colour (22, 22, 25), 0.0f, plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 6.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f),
+                                             0.0f,
+                                             plate.getY(),
+                                             juce::Colours::transparentWhite,
+                                             0.0f,
+                                             plate.getY() + 10.0f,
+                                             false));
+    g.drawRoundedRectangle (plate.reduced (0.5f), 6.0f, 1.0f);
 
     for (int knob = 0; knob < WindowLayout::knob_count; ++knob)
         paint_knob_scale (g, type, knob);
@@ -387,10 +401,18 @@ void paint_knob_section (juce::Graphics& g, const Typefaces& type)
     // Input and Output stand apart from the six shaping knobs.
     const auto between = [] (int a, int b)
     { return std::round ((WindowLayout::knob_centre (a).x + WindowLayout::knob_centre (b).x) / 2.0f); };
-    paint_groove_vertical (g, between (0, 1), 312.0f, 404.0f);
-    paint_groove_vertical (g, between (6, 7), 312.0f, 404.0f);
+    paint_groove_vertical (g, between (0, 1), 310.0f, 402.0f);
+    paint_groove_vertical (g, between (6, 7), 310.0f, 402.0f);
+}
 
-    paint_groove_horizontal (g, 0.0f, (float)WindowLayout::width, 420.0f);
+// Darkens the window towards its edges.
+void paint_vignette (juce::Graphics& g)
+{
+    juce::ColourGradient vignette (
+        juce::Colours::transparentBlack, 550.0f, 230.0f, juce::Colours::black.withAlpha (0.3f), 0.0f, 0.0f, true);
+    vignette.addColour (0.6, juce::Colours::transparentBlack);
+    g.setGradientFill (vignette);
+    g.fillAll();
 }
 } // namespace
 
@@ -405,5 +427,6 @@ juce::Image draw_background (const Typefaces& typefaces)
     paint_plan_panel (g, typefaces);
     paint_photo_panel (g, typefaces);
     paint_knob_section (g, typefaces);
+    paint_vignette (g);
     return image;
 }

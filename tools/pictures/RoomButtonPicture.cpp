@@ -34,9 +34,10 @@ void paint_key (juce::Graphics& g, const Typefaces& type, int room, bool lit)
         g.drawRoundedRectangle (face, 2.0f, 1.0f);
     }
 
-    g.setFont (font_of (type.label, 9.5f, 0.0f));
+    g.setFont (font_of (type.label, 10.0f, 0.0f));
     g.setColour (lit ? ArtPalette::accent_bright : juce::Colour (140, 140, 146));
-    g.drawFittedText ("ROOM " + juce::String (room), key.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+    g.drawFittedText (
+        "ROOM " + juce::String (room), key.reduced (3.0f, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.8f);
 }
 } // namespace
 
