@@ -1,0 +1,214 @@
+#include "ReferenceConvolvers.h"
+
+#include "FastConvolution.h"
+#include "WavBytes.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <zita-convolver.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace
+{
+class EngineConvolver final : public BenchConvolver
+{
+public:
+    std::string name() const override { return "LOFTMERE engine"; }
+
+    void prepare (double rate, int block, const std::vector<float>& left, const std::vector<float>& right) override
+    {
+        // The engine derives for the host rate; a file said to be at 44.1 kHz keeps its length
+        // only at 44.1 kHz, so the benchmark plays at the response's own rate by giving it a
+        // Size that cancels the rate change.
+        engine.prepare (rate, block);
+        const auto bytes = make_wav_bytes (left, right, 44100.0);
+        engine.stretch (100.0, 100.0 * 44100.0 / rate, true);
+        if (!engine.load_ir (bytes.getData(), bytes.getSize()))
+            throw std::runtime_error ("engine refused the response");
+        gain = 0.015 * engine.get_size() / (double)0.05f;
+        engine.reset();
+        in.resize ((std::size_t)block);
+        out.resize ((std::size_t)block);
+    }
+
+    void process (const float* in_left, const float* in_right, float* out_left, float* out_right, int count) override
+    {
+        if ((std::size_t)count > in.size())
+        {
+            in.resize ((std::size_t)count);
+            out.resize ((std::size_t)count);
+        }
+        for (int i = 0; i < count; ++i)
+            in[(std::size_t)i] = {in_left[i], in_right[i]};
+        engine.process (in.data(), out.data(), count);
+        // Undo the product's output gain so every convolver is compared on h alone.
+        for (int i = 0; i < count; ++i)
+        {
+            out_left[i] = (float)(out[(std::size_t)i].left * gain);
+            out_right[i] = (float)(out[(std::size_t)i].right * gain);
+        }
+    }
+
+    std::size_t memory_bytes() const override { return engine.memory_bytes(); }
+
+    FastConvolution engine;
+    std::vector<StereoSample> in;
+    std::vector<StereoSample> out;
+    double gain = 1.0;
+};
+
+class ZitaConvolver final : public BenchConvolver
+{
+public:
+    static constexpr int quantum = 64;
+
+    ~ZitaConvolver() override { stop(); }
+    std::string name() const override { return "zita-convolver"; }
+
+    void prepare (double, int, const std::vector<float>& left, const std::vector<float>& right) override
+    {
+        stop();
+        copies = {left, right};
+        const auto length = (unsigned)left.size();
+        if (convolver.configure (2, 2, length, quantum, quantum, Convproc::MAXPART, 0.5f) != 0)
+            throw std::runtime_error ("zita-convolver: configure failed");
+        for (unsigned c = 0; c < 2; ++c)
+            if (convolver.impdata_create (c, c, 1, copies[c].data(), 0, (int)length) != 0)
+                throw std::runtime_error ("zita-convolver: impdata_create failed");
+
+        const int top = sched_get_priority_max (SCHED_FIFO);
+        if (convolver.start_process (top - 10, SCHED_FIFO) == 0)
+            policy = "SCHED_FIFO";
+        else
+        {
+            convolver.stop_process();
+            while (!convolver.check_stop())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            if (convolver.start_process (0, SCHED_OTHER) != 0)
+                throw std::runtime_error ("zita-convolver: start_process failed with both policies");
+            policy = "SCHED_OTHER";
+        }
+        if (convolver.state() != Convproc::ST_PROC)
+            throw std::runtime_error ("zita-convolver: not processing after start_process");
+        static bool reported = false;
+        if (!std::exchange (reported, true))
+            std::printf ("zita-convolver worker threads run with %s\n", policy.c_str());
+
+        pending_in = 0;
+        // One quantum of output is always buffered, so any host block can be answered.
+        fifo_out[0].assign ((std::size_t)quantum, 0.0f);
+        fifo_out[1].assign ((std::size_t)quantum, 0.0f);
+        read_at = 0;
+        started = true;
+    }
+
+    void process (const float* in_left, const float* in_right, float* out_left, float* out_right, int count) override
+    {
+        const float* in[] = {in_left, in_right};
+        float* out[] = {out_left, out_right};
+        for (int i = 0; i < count; ++i)
+        {
+            convolver.inpdata (0)[pending_in] = in[0][i];
+            convolver.inpdata (1)[pending_in] = in[1][i];
+            if (++pending_in == quantum)
+            {
+                // Synchronous: waits for late worker threads instead of dropping their part.
+                convolver.process (true);
+                for (int c = 0; c < 2; ++c)
+                    fifo_out[(std::size_t)c].insert (fifo_out[(std::size_t)c].end(),
+                                                     convolver.outdata ((unsigned)c),
+                                                     convolver.outdata ((unsigned)c) + quantum);
+                pending_in = 0;
+            }
+            for (int c = 0; c < 2; ++c)
+                out[c][i] = fifo_out[(std::size_t)c][read_at];
+            ++read_at;
+        }
+        if (read_at >= 8192)
+        {
+            for (auto& f : fifo_out)
+                f.erase (f.begin(), f.begin() + (long)read_at);
+            read_at = 0;
+        }
+    }
+
+    std::string policy;
+
+private:
+    void stop()
+    {
+        if (!started)
+            return;
+        convolver.stop_process();
+        while (!convolver.check_stop())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        convolver.cleanup();
+        started = false;
+    }
+
+    Convproc convolver;
+    std::array<std::vector<float>, 2> copies;
+    std::array<std::vector<float>, 2> fifo_out;
+    std::size_t read_at = 0;
+    int pending_in = 0;
+    bool started = false;
+};
+
+class JuceConvolver final : public BenchConvolver
+{
+public:
+    std::string name() const override { return "JUCE Convolution"; }
+
+    void prepare (double rate, int block, const std::vector<float>& left, const std::vector<float>& right) override
+    {
+        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform{256});
+        convolution->prepare ({rate, (juce::uint32)block, 2});
+        juce::AudioBuffer<float> response (2, (int)left.size());
+        response.copyFrom (0, 0, left.data(), (int)left.size());
+        response.copyFrom (1, 0, right.data(), (int)right.size());
+        convolution->loadImpulseResponse (std::move (response),
+                                          rate,
+                                          juce::dsp::Convolution::Stereo::yes,
+                                          juce::dsp::Convolution::Trim::no,
+                                          juce::dsp::Convolution::Normalise::no);
+
+        // The response is installed by a background thread and then faded in while processing.
+        juce::AudioBuffer<float> silence (2, block);
+        for (int i = 0; convolution->getCurrentIRSize() != (int)left.size() || i < 200; ++i)
+        {
+            silence.clear();
+            juce::dsp::AudioBlock<float> audio (silence);
+            convolution->process (juce::dsp::ProcessContextReplacing<float> (audio));
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        convolution->reset();
+        buffer.setSize (2, block);
+    }
+
+    void process (const float* in_left, const float* in_right, float* out_left, float* out_right, int count) override
+    {
+        buffer.setSize (2, count, false, false, true);
+        buffer.copyFrom (0, 0, in_left, count);
+        buffer.copyFrom (1, 0, in_right, count);
+        juce::dsp::AudioBlock<float> audio (buffer);
+        convolution->process (juce::dsp::ProcessContextReplacing<float> (audio));
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + count, out_left);
+        std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + count, out_right);
+    }
+
+private:
+    std::unique_ptr<juce::dsp::Convolution> convolution;
+    juce::AudioBuffer<float> buffer;
+};
+} // namespace
+
+std::unique_ptr<BenchConvolver> make_engine_convolver() { return std::make_unique<EngineConvolver>(); }
+std::unique_ptr<BenchConvolver> make_zita_convolver() { return std::make_unique<ZitaConvolver>(); }
+std::unique_ptr<BenchConvolver> make_juce_convolver() { return std::make_unique<JuceConvolver>(); }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "BenchConvolver.h"
+
+#include <memory>
+
+// The convolvers the engine is measured against, and the engine itself behind the same face.
+std::unique_ptr<BenchConvolver> make_engine_convolver();
+// zita-convolver with a 64-sample quantum and smallest partition (largest 8192), fed through a
+// FIFO so any host block size works; its worker threads run at real-time priority when the
+// system allows, otherwise at normal priority.
+std::unique_ptr<BenchConvolver> make_zita_convolver();
+// juce::dsp::Convolution in its zero-latency non-uniform mode with a 256-sample head.
+std::unique_ptr<BenchConvolver> make_juce_convolver();
