@@ -38,11 +38,13 @@ const RealFftPlan& RealFftPlan::for_size (int size)
 
     AlignedBuffer<float> time ((size_t)size);
     AlignedBuffer<float> spectrum ((size_t)size + 2);
+    // Estimated plans: measured ones ran no faster in the engine's benchmark and cost the
+    // first prepare of every process about two seconds.
     auto plan = std::make_unique<RealFftPlan>();
     plan->size = size;
     plan->forward = fftwf_plan_dft_r2c_1d (
-        size, time.data(), reinterpret_cast<fftwf_complex*> (spectrum.data()), FFTW_MEASURE | FFTW_DESTROY_INPUT);
+        size, time.data(), reinterpret_cast<fftwf_complex*> (spectrum.data()), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     plan->inverse = fftwf_plan_dft_c2r_1d (
-        size, reinterpret_cast<fftwf_complex*> (spectrum.data()), time.data(), FFTW_MEASURE | FFTW_DESTROY_INPUT);
+        size, reinterpret_cast<fftwf_complex*> (spectrum.data()), time.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     return *cache.emplace (size, std::move (plan)).first->second;
 }

@@ -35,6 +35,14 @@ TEST (EngineDerivation, DerivedLengthFollowsRateAndSize)
         EXPECT_EQ (engine.derived_length(), c.derived);
         EXPECT_EQ (engine.kernel_length(), c.used);
     }
+
+    // A new host rate derives again from the recording.
+    FastConvolution engine;
+    engine.prepare (44100.0, 512);
+    load (engine, decaying_noise (39955, 3), {});
+    ASSERT_EQ (engine.derived_length(), 39955u);
+    engine.prepare (48000.0, 512);
+    EXPECT_EQ (engine.derived_length(), 43488u);
 }
 
 TEST (EngineDerivation, ResampleAtUnitSpeedDelaysByTwoSamples)
