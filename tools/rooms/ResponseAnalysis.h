@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Bands.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <vector>
+
+// Measures the 23 response files and checks them against the rooms they were built from:
+// reverberation time per octave band (Schroeder integration, T20), arrival of the direct
+// sound, decorrelation of the two channels' tails, DC, how far the decay falls before the
+// file ends, and the loudness of each response for pink noise.
+namespace loftmere::rooms
+{
+constexpr double rt60_tolerance = 0.10;       // relative to the design value
+constexpr double arrival_tolerance = 0.25e-3; // seconds
+constexpr double max_tail_correlation = 0.3;
+constexpr double max_dc = 1.0e-4;          // mean sample value, full scale 1
+constexpr double max_end_level_db = -60.0; // re the peak of the energy envelope
+constexpr double max_loudness_spread_db = 3.0;
+
+// The plug-in's wet gain at Size 100 (a stretch to 200 %): 0.05 / (0.015 x 200).
+constexpr double wet_gain_at_full_size = 0.05000000074505806 / (0.015 * 200.0);
+
+struct ResponseReport
+{
+    int index = 0;
+    bool readable = false;
+    int bits = 0;
+    int frames = 0;
+    BandValues rt60{}, design{};
+    std::array<double, 2> arrival{}, expected_arrival{}; // seconds, per channel
+    double tail_correlation = 0.0;
+    double dc = 0.0;
+    double end_level_db = 0.0;
+    double pink_level_db = 0.0;                              // pink noise through the response, re the pink noise
+    double relative_loudness_db = 0.0;                       // the above re the set's mean
+    double wet_vs_dry_db = 0.0;                              // Mix 100, Size 100
+    std::array<std::vector<float>, band_count> decay_curves; // dB, one point per millisecond
+    juce::StringArray failures;
+};
+
+struct SetReport
+{
+    std::vector<ResponseReport> responses;
+    double mean_pink_level_db = 0.0;
+    bool passed() const;
+};
+
+// Reads one response as the plug-in does.
+std::unique_ptr<juce::AudioFormatReader> open_response (const juce::File& file);
+
+SetReport analyse_responses (const juce::File& folder);
+juce::String format_report (const SetReport& report);
+} // namespace loftmere::rooms
