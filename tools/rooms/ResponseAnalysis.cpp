@@ -46,12 +46,13 @@ Channel decay_curve (const Channel& left, const Channel& right)
     return edc;
 }
 
-// T30: least-squares slope of the decay curve between -5 and -35 dB, extended to 60 dB.
-double reverberation_time (const Channel& edc)
+// Least-squares slope of the decay curve over 30 dB from `start` down (T30 from -5 dB), extended
+// to 60 dB.
+double reverberation_time (const Channel& edc, double start)
 {
     double n = 0, st = 0, sl = 0, stt = 0, stl = 0;
     for (std::size_t i = 0; i < edc.size(); ++i)
-        if (edc[i] <= -5.0 && edc[i] >= -35.0)
+        if (edc[i] <= start && edc[i] >= start - 30.0)
         {
             const auto t = (double)i / sample_rate;
             n += 1;
@@ -158,6 +159,10 @@ Channel stretched (const Channel& x)
     return {out.begin(), out.end()};
 }
 
+// A booth's decay has two slopes: the booth's own quick one, then the main room's coming in
+// through the door. The late one is measured, from -10 dB.
+double fit_start_db (const Microphone& m) { return is_booth (m) ? -10.0 : -5.0; }
+
 double db (double power) { return 10.0 * std::log10 (power); }
 
 ResponseReport analyse (int index, const juce::File& file)
@@ -187,7 +192,7 @@ ResponseReport analyse (int index, const juce::File& file)
     for (std::size_t b = 0; b < band_count; ++b)
     {
         const auto edc = decay_curve (octave_band (left, band_centres[b]), octave_band (right, band_centres[b]));
-        report.rt60[b] = reverberation_time (edc);
+        report.rt60[b] = reverberation_time (edc, fit_start_db (mic));
         if (std::abs (report.rt60[b] / report.design[b] - 1.0) > rt60_tolerance)
             report.failures.add ("RT60 " + juce::String ((int)band_centres[b]) + " Hz");
         for (std::size_t i = 0; i < edc.size(); i += 44)
@@ -292,6 +297,20 @@ juce::String format_report (const SetReport& set)
              << juce::String (r.wet_vs_dry_db, 1) << "  "
              << (r.failures.isEmpty() ? "ok" : r.failures.joinIntoString (", ")) << "\n";
     }
+    double worst_rt = 0.0, quietest = 0.0, loudest = 0.0, wet_low = 0.0, wet_high = -1000.0;
+    for (const auto& r : set.responses)
+    {
+        for (std::size_t b = 0; b < band_count; ++b)
+            worst_rt = std::max (worst_rt, std::abs (r.rt60[b] / r.design[b] - 1.0));
+        quietest = std::min (quietest, r.relative_loudness_db);
+        loudest = std::max (loudest, r.relative_loudness_db);
+        wet_low = std::min (wet_low, r.wet_vs_dry_db);
+        wet_high = std::max (wet_high, r.wet_vs_dry_db);
+    }
+    text << "largest RT60 deviation " << juce::String (100.0 * worst_rt, 1) << " %; loudness re mean "
+         << juce::String (quietest, 2) << " to +" << juce::String (loudest, 2)
+         << " dB; wet re dry at Mix 100, Size 100 " << juce::String (wet_low, 1) << " to " << juce::String (wet_high, 1)
+         << " dB\n";
     text << "mean pink-noise level " << juce::String (set.mean_pink_level_db, 2) << " dB; "
          << (set.passed() ? "all checks pass" : "CHECKS FAILED") << "\n";
     return text;
