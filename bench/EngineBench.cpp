@@ -24,6 +24,7 @@
 namespace
 {
 constexpr double rate = 48000.0;
+constexpr int runs = 3;
 
 std::vector<float> decaying_noise (std::size_t length, unsigned seed)
 {
@@ -34,6 +35,13 @@ std::vector<float> decaying_noise (std::size_t length, unsigned seed)
     for (std::size_t i = 0; i < length; ++i)
         response[i] = noise (random) * (float)std::exp (-(double)i / decay);
     return response;
+}
+
+double thread_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
 }
 
 double cpu_seconds()
@@ -56,6 +64,7 @@ struct Result
 {
     double ns_per_sample = 0.0;
     double worst_percent = 0.0;
+    double worst_cpu_percent = 0.0;
     double p99_percent = 0.0;
     int latency = -1;
     double relative_error = 0.0;
@@ -106,10 +115,12 @@ Result measure (BenchConvolver& convolver,
     std::vector<float> out_right (n);
     std::vector<double> block_seconds;
     block_seconds.reserve (n / (std::size_t)block + 1);
+    double worst_thread_cpu = 0.0;
 
     const double cpu_before = cpu_seconds();
     for (std::size_t start = 0; start + (std::size_t)block <= n; start += (std::size_t)block)
     {
+        const double c0 = thread_cpu_seconds();
         const auto t0 = std::chrono::steady_clock::now();
         convolver.process (c.in_left.data() + start,
                            c.in_right.data() + start,
@@ -118,6 +129,7 @@ Result measure (BenchConvolver& convolver,
                            block);
         const auto t1 = std::chrono::steady_clock::now();
         block_seconds.push_back (std::chrono::duration<double> (t1 - t0).count());
+        worst_thread_cpu = std::max (worst_thread_cpu, thread_cpu_seconds() - c0);
     }
     const double cpu = cpu_seconds() - cpu_before;
     const std::size_t processed = block_seconds.size() * (std::size_t)block;
@@ -127,6 +139,7 @@ Result measure (BenchConvolver& convolver,
     const double budget = block / rate;
     std::sort (block_seconds.begin(), block_seconds.end());
     r.worst_percent = 100.0 * block_seconds.back() / budget;
+    r.worst_cpu_percent = 100.0 * worst_thread_cpu / budget;
     r.p99_percent = 100.0 * block_seconds[(std::size_t) (0.99 * (double)(block_seconds.size() - 1))] / budget;
     r.memory = convolver.memory_bytes();
 
@@ -198,11 +211,12 @@ int main()
         direct_window (c);
 
         std::printf ("response %zu samples, 48 kHz, %zu samples of input\n", length, n);
-        std::printf ("%-6s %-17s %10s %8s %8s %8s %8s %10s %10s %10s %9s\n",
+        std::printf ("%-6s %-17s %10s %8s %9s %8s %8s %8s %10s %10s %10s %9s\n",
                      "block",
                      "convolver",
                      "ns/sample",
                      "worst%",
+                     "worstcpu%",
                      "p99%",
                      "latency",
                      "error",
@@ -217,20 +231,43 @@ int main()
             convolvers.push_back (make_zita_convolver());
             convolvers.push_back (make_juce_convolver());
             convolvers.push_back (make_old_design_convolver());
+            convolvers.push_back (make_engine_convolver (true));
+            // Best of three runs: the machine's own hiccups (other processes, the hypervisor)
+            // turn up in single runs as worst blocks that do not repeat; the convolver's do.
             std::vector<Result> results;
             for (std::size_t i = 0; i < convolvers.size(); ++i)
-                results.push_back (measure (*convolvers[i], c, block, recording_left, recording_right, i == 0));
+            {
+                Result best;
+                for (int run = 0; run < runs; ++run)
+                {
+                    const auto r =
+                        measure (*convolvers[i], c, block, recording_left, recording_right, i == 0 || i == 4);
+                    if (run == 0)
+                        best = r;
+                    best.ns_per_sample = std::min (best.ns_per_sample, r.ns_per_sample);
+                    best.worst_percent = std::min (best.worst_percent, r.worst_percent);
+                    best.worst_cpu_percent = std::min (best.worst_cpu_percent, r.worst_cpu_percent);
+                    best.p99_percent = std::min (best.p99_percent, r.p99_percent);
+                    best.relative_error = std::max (best.relative_error, r.relative_error);
+                }
+                results.push_back (best);
+            }
             for (std::size_t i = 0; i < convolvers.size(); ++i)
             {
                 const auto& r = results[i];
-                std::printf ("%-6d %-17s %10.1f %8.2f %8.2f %8d %8.1e",
+                std::printf ("%-6d %-17s %10.1f %8.2f %9.2f %8.2f",
                              block,
                              convolvers[i]->name().c_str(),
                              r.ns_per_sample,
                              r.worst_percent,
-                             r.p99_percent,
-                             r.latency,
-                             r.relative_error);
+                             r.worst_cpu_percent,
+                             r.p99_percent);
+                // While the Size keeps changing the output follows no single response, and the
+                // CPU figure includes the derivations on the engine's own thread.
+                if (i == 4)
+                    std::printf (" %8s %8s", "-", "-");
+                else
+                    std::printf (" %8d %8.1e", r.latency, r.relative_error);
                 for (std::size_t j = 1; j < 4; ++j)
                     std::printf (" %10.2f", r.ns_per_sample / results[j].ns_per_sample);
                 if (r.memory != 0)

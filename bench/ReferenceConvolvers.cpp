@@ -20,7 +20,8 @@ namespace
 class EngineConvolver final : public BenchConvolver
 {
 public:
-    std::string name() const override { return "LOFTMERE engine"; }
+    explicit EngineConvolver (bool size_changes) : changing_size (size_changes) {}
+    std::string name() const override { return changing_size ? "engine, fading" : "LOFTMERE engine"; }
 
     void prepare (double rate, int block, const std::vector<float>& left, const std::vector<float>& right) override
     {
@@ -47,6 +48,11 @@ public:
         }
         for (int i = 0; i < count; ++i)
             in[(std::size_t)i] = {in_left[i], in_right[i]};
+        if (changing_size)
+        {
+            engine.stretch (100.0, base_size * ((samples / 12000) % 2 == 0 ? 1.0 : 1.02), false);
+            samples += (std::size_t)count;
+        }
         engine.process (in.data(), out.data(), count);
         // Undo the product's output gain so every convolver is compared on h alone.
         for (int i = 0; i < count; ++i)
@@ -62,6 +68,9 @@ public:
     std::vector<StereoSample> in;
     std::vector<StereoSample> out;
     double gain = 1.0;
+    bool changing_size = false;
+    double base_size = 100.0;
+    std::size_t samples = 0;
 };
 
 class ZitaConvolver final : public BenchConvolver
@@ -209,6 +218,9 @@ private:
 };
 } // namespace
 
-std::unique_ptr<BenchConvolver> make_engine_convolver() { return std::make_unique<EngineConvolver>(); }
+std::unique_ptr<BenchConvolver> make_engine_convolver (bool changing_size)
+{
+    return std::make_unique<EngineConvolver> (changing_size);
+}
 std::unique_ptr<BenchConvolver> make_zita_convolver() { return std::make_unique<ZitaConvolver>(); }
 std::unique_ptr<BenchConvolver> make_juce_convolver() { return std::make_unique<JuceConvolver>(); }

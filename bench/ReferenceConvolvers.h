@@ -5,7 +5,9 @@
 #include <memory>
 
 // The convolvers the engine is measured against, and the engine itself behind the same face.
-std::unique_ptr<BenchConvolver> make_engine_convolver();
+// With `changing_size`, the Size moves by 2 % every quarter second of audio, so the engine
+// spends most of its time warming up and crossfading a new kernel set: its worst case.
+std::unique_ptr<BenchConvolver> make_engine_convolver (bool changing_size = false);
 // zita-convolver with a 64-sample quantum and smallest partition (largest 8192), fed through a
 // FIFO so any host block size works; its worker threads run at real-time priority when the
 // system allows, otherwise at normal priority.

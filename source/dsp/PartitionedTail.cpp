@@ -9,29 +9,40 @@ using namespace partition_layout;
 namespace
 {
 // sum (+)= a * b over `count` complex bins stored as separate real and imaginary arrays.
-template <bool accumulate>
-void complex_multiply (const float* __restrict a_re,
-                       const float* __restrict a_im,
-                       const float* __restrict b_re,
-                       const float* __restrict b_im,
-                       float* __restrict sum_re,
-                       float* __restrict sum_im,
-                       int count) noexcept
+// On x86-64 built for AVX2 with FMA as well as the baseline; the loader picks one for the CPU.
+#if defined(__x86_64__) && ((defined(__clang__) && __clang_major__ >= 14) || (!defined(__clang__) && defined(__GNUC__)))
+#define LOFTMERE_SIMD_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+#define LOFTMERE_SIMD_CLONES
+#endif
+
+LOFTMERE_SIMD_CLONES void complex_multiply_set (const float* __restrict a_re,
+                                                const float* __restrict a_im,
+                                                const float* __restrict b_re,
+                                                const float* __restrict b_im,
+                                                float* __restrict sum_re,
+                                                float* __restrict sum_im,
+                                                int count) noexcept
 {
     for (int k = 0; k < count; ++k)
     {
-        const float re = a_re[k] * b_re[k] - a_im[k] * b_im[k];
-        const float im = a_re[k] * b_im[k] + a_im[k] * b_re[k];
-        if constexpr (accumulate)
-        {
-            sum_re[k] += re;
-            sum_im[k] += im;
-        }
-        else
-        {
-            sum_re[k] = re;
-            sum_im[k] = im;
-        }
+        sum_re[k] = a_re[k] * b_re[k] - a_im[k] * b_im[k];
+        sum_im[k] = a_re[k] * b_im[k] + a_im[k] * b_re[k];
+    }
+}
+
+LOFTMERE_SIMD_CLONES void complex_multiply_add (const float* __restrict a_re,
+                                                const float* __restrict a_im,
+                                                const float* __restrict b_re,
+                                                const float* __restrict b_im,
+                                                float* __restrict sum_re,
+                                                float* __restrict sum_im,
+                                                int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        sum_re[k] += a_re[k] * b_re[k] - a_im[k] * b_im[k];
+        sum_im[k] += a_re[k] * b_im[k] + a_im[k] * b_re[k];
     }
 }
 } // namespace
@@ -203,9 +214,9 @@ void PartitionedTail::multiply_add (LevelState& state, int slot, const KernelSet
         const float* x = state.line (c, partition);
         float* sum = state.sums[(std::size_t)slot][(std::size_t)c].data();
         if (partition == 0)
-            complex_multiply<false> (h, h + state.stride, x, x + state.stride, sum, sum + state.stride, bins);
+            complex_multiply_set (h, h + state.stride, x, x + state.stride, sum, sum + state.stride, bins);
         else
-            complex_multiply<true> (h, h + state.stride, x, x + state.stride, sum, sum + state.stride, bins);
+            complex_multiply_add (h, h + state.stride, x, x + state.stride, sum, sum + state.stride, bins);
     }
 }
 
