@@ -165,7 +165,9 @@ double fit_start_db (const Microphone& m) { return is_booth (m) ? -10.0 : -5.0; 
 
 double db (double power) { return 10.0 * std::log10 (power); }
 
-ResponseReport analyse (int index, const juce::File& file)
+} // namespace
+
+ResponseReport analyse_response (int index, const juce::File& file)
 {
     ResponseReport report;
     report.index = index;
@@ -228,7 +230,6 @@ ResponseReport analyse (int index, const juce::File& file)
                            db (wet_gain_at_full_size * wet_gain_at_full_size);
     return report;
 }
-} // namespace
 
 bool SetReport::passed() const
 {
@@ -251,7 +252,7 @@ SetReport analyse_responses (const juce::File& folder)
 {
     SetReport set;
     for (int k = 0; k < microphone_count; ++k)
-        set.responses.push_back (analyse (k, folder.getChildFile (microphone (k).file_name)));
+        set.responses.push_back (analyse_response (k, folder.getChildFile (microphone (k).file_name)));
 
     double sum = 0.0;
     int count = 0;

@@ -51,6 +51,9 @@ struct SetReport
 // Reads one response as the plug-in does.
 std::unique_ptr<juce::AudioFormatReader> open_response (const juce::File& file);
 
+// One response file measured as microphone `index`; the set's loudness is left at zero.
+ResponseReport analyse_response (int index, const juce::File& file);
+// All 23 files of a folder, with each one's loudness re the set's mean.
 SetReport analyse_responses (const juce::File& folder);
 juce::String format_report (const SetReport& report);
 } // namespace loftmere::rooms

@@ -1,0 +1,128 @@
+// The measurements of the committed responses meet the rooms' design, and the analysis itself
+// notices responses that are broken in the ways that matter.
+
+#include "ResourceFiles.h"
+#include "ResponseAnalysis.h"
+#include "RoomDescriptions.h"
+#include "WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace loftmere::rooms;
+
+namespace
+{
+TEST (ResponseAnalysis, EveryCommittedResponseMeetsItsRoom)
+{
+    const auto report = analyse_responses (responses_folder());
+    ASSERT_EQ (report.responses.size(), (std::size_t)microphone_count);
+    for (const auto& r : report.responses)
+        EXPECT_TRUE (r.failures.isEmpty())
+            << microphone (r.index).file_name << ": " << r.failures.joinIntoString (", ");
+    EXPECT_TRUE (report.passed()) << format_report (report);
+}
+
+TEST (ResponseAnalysis, AMissingFileFailsTheSet)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto report = analyse_responses (folder.getFile());
+    EXPECT_FALSE (report.passed());
+    for (const auto& r : report.responses)
+        EXPECT_TRUE (r.failures.contains ("unreadable"));
+    folder.getFile().deleteRecursively();
+}
+
+// A faulty copy of a good response and the check that must catch it.
+struct Fault
+{
+    const char* name;
+    std::function<void (StereoResponse&)> damage;
+    int bits;
+    const char* failure;
+};
+
+StereoResponse read_response (int index)
+{
+    const auto reader = open_response (responses_folder().getChildFile (microphone (index).file_name));
+    const auto frames = (int)reader->lengthInSamples;
+    juce::AudioBuffer<float> audio (2, frames);
+    reader->read (&audio, 0, frames, 0, true, true);
+    StereoResponse response;
+    for (int c = 0; c < 2; ++c)
+        response[(std::size_t)c].assign (audio.getReadPointer (c), audio.getReadPointer (c) + frames);
+    return response;
+}
+
+class DamagedResponse : public testing::TestWithParam<Fault>
+{
+};
+
+TEST_P (DamagedResponse, IsCaughtByItsCheck)
+{
+    constexpr int index = 6; // "A - R1.2.WAV", the plug-in's default response
+    auto response = read_response (index);
+    GetParam().damage (response);
+
+    const juce::TemporaryFile file (".wav");
+    const auto bytes = wav_bytes (response, {GetParam().bits, "damaged"});
+    ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
+
+    const auto report = analyse_response (index, file.getFile());
+    if (juce::String (GetParam().failure).isEmpty())
+        EXPECT_TRUE (report.failures.isEmpty()) << report.failures.joinIntoString (", ");
+    else
+        EXPECT_TRUE (report.failures.contains (GetParam().failure)) << report.failures.joinIntoString (", ");
+}
+
+void for_each_sample (StereoResponse& r, const std::function<double (double, std::size_t, int)>& f)
+{
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < r[(std::size_t)c].size(); ++i)
+            r[(std::size_t)c][i] = f (r[(std::size_t)c][i], i, c);
+}
+
+const Fault faults[] = {
+    {"Intact", [] (StereoResponse&) {}, 24, ""},
+    {"SameTailInBothChannels", [] (StereoResponse& r) { r[1] = r[0]; }, 24, "tail correlation"},
+    {"Offset",
+     [] (StereoResponse& r) { for_each_sample (r, [] (double x, std::size_t, int) { return x + 0.002; }); },
+     24,
+     "DC"},
+    {"NoiseFloorNeverReached",
+     [] (StereoResponse& r)
+     {
+         std::mt19937 noise (7u);
+         std::uniform_real_distribution<double> uniform (-0.005, 0.005);
+         for_each_sample (r, [&] (double x, std::size_t, int) { return x + uniform (noise); });
+     },
+     24,
+     "decay end"},
+    {"DecayTooShort",
+     [] (StereoResponse& r)
+     { for_each_sample (r, [] (double x, std::size_t i, int) { return x * std::exp (-(double)i / 44100.0 / 0.1); }); },
+     24,
+     "RT60 1000 Hz"},
+    {"DirectSoundLate",
+     [] (StereoResponse& r)
+     {
+         for (auto& channel : r)
+         {
+             channel.insert (channel.begin(), 44, 0.0);
+             channel.resize (channel.size() - 44);
+         }
+     },
+     24,
+     "direct sound"},
+    {"WrongBitDepth", [] (StereoResponse&) {}, 16, "format"},
+};
+
+INSTANTIATE_TEST_SUITE_P (Faults,
+                          DamagedResponse,
+                          testing::ValuesIn (faults),
+                          [] (const testing::TestParamInfo<Fault>& info) { return std::string (info.param.name); });
+} // namespace
