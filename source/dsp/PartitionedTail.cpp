@@ -8,43 +8,48 @@ using namespace partition_layout;
 
 namespace
 {
-// sum (+)= a * b over `count` complex bins stored as separate real and imaginary arrays.
-// On x86-64 built for AVX2 with FMA as well as the baseline; the loader picks one for the CPU.
-#if defined(__x86_64__) && ((defined(__clang__) && __clang_major__ >= 14) || (!defined(__clang__) && defined(__GNUC__)))
-#define LOFTMERE_SIMD_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+// sum = a * b or sum += a * b over `count` complex bins stored as separate real and imaginary
+// arrays: the engine's inner loop.
+#define LOFTMERE_COMPLEX_MULTIPLY(name, assign, attributes)                                                            \
+    attributes void name (const float* __restrict a_re,                                                                \
+                          const float* __restrict a_im,                                                                \
+                          const float* __restrict b_re,                                                                \
+                          const float* __restrict b_im,                                                                \
+                          float* __restrict sum_re,                                                                    \
+                          float* __restrict sum_im,                                                                    \
+                          int count) noexcept                                                                          \
+    {                                                                                                                  \
+        for (int k = 0; k < count; ++k)                                                                                \
+        {                                                                                                              \
+            sum_re[k] assign a_re[k] * b_re[k] - a_im[k] * b_im[k];                                                    \
+            sum_im[k] assign a_re[k] * b_im[k] + a_im[k] * b_re[k];                                                    \
+        }                                                                                                              \
+    }
+
+using ComplexMultiply = void (*) (const float*, const float*, const float*, const float*, float*, float*, int) noexcept;
+
+LOFTMERE_COMPLEX_MULTIPLY (multiply_plain, =, )
+LOFTMERE_COMPLEX_MULTIPLY (multiply_add_plain, +=, )
+
+// On x86-64 there is also a build for AVX2 with FMA, chosen once when the library loads (not
+// through an ifunc, which sanitizer runtimes cannot handle that early).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+LOFTMERE_COMPLEX_MULTIPLY (multiply_avx2, =, __attribute__ ((target ("avx2,fma"))))
+LOFTMERE_COMPLEX_MULTIPLY (multiply_add_avx2, +=, __attribute__ ((target ("avx2,fma"))))
+
+bool has_avx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+const bool use_avx2 = has_avx2();
+const ComplexMultiply complex_multiply_set = use_avx2 ? multiply_avx2 : multiply_plain;
+const ComplexMultiply complex_multiply_add = use_avx2 ? multiply_add_avx2 : multiply_add_plain;
 #else
-#define LOFTMERE_SIMD_CLONES
+const ComplexMultiply complex_multiply_set = multiply_plain;
+const ComplexMultiply complex_multiply_add = multiply_add_plain;
 #endif
-
-LOFTMERE_SIMD_CLONES void complex_multiply_set (const float* __restrict a_re,
-                                                const float* __restrict a_im,
-                                                const float* __restrict b_re,
-                                                const float* __restrict b_im,
-                                                float* __restrict sum_re,
-                                                float* __restrict sum_im,
-                                                int count) noexcept
-{
-    for (int k = 0; k < count; ++k)
-    {
-        sum_re[k] = a_re[k] * b_re[k] - a_im[k] * b_im[k];
-        sum_im[k] = a_re[k] * b_im[k] + a_im[k] * b_re[k];
-    }
-}
-
-LOFTMERE_SIMD_CLONES void complex_multiply_add (const float* __restrict a_re,
-                                                const float* __restrict a_im,
-                                                const float* __restrict b_re,
-                                                const float* __restrict b_im,
-                                                float* __restrict sum_re,
-                                                float* __restrict sum_im,
-                                                int count) noexcept
-{
-    for (int k = 0; k < count; ++k)
-    {
-        sum_re[k] += a_re[k] * b_re[k] - a_im[k] * b_im[k];
-        sum_im[k] += a_re[k] * b_im[k] + a_im[k] * b_re[k];
-    }
-}
 } // namespace
 
 void PartitionedTail::allocate()
