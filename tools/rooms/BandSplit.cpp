@@ -13,7 +13,7 @@ double low_part (double frequency, double crossover)
 {
     if (frequency <= 0.0)
         return 1.0;
-    const auto s = std::log2 (frequency / crossover) + 0.5; // 0 ... 1 over one octave
+    const auto s = 2.0 * std::log2 (frequency / crossover) + 0.5; // 0 ... 1 over half an octave
     if (s <= 0.0)
         return 1.0;
     if (s >= 1.0)

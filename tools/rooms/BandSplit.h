@@ -7,7 +7,7 @@
 #include <vector>
 
 // Splits signals into the seven octave bands and joins them again, in the frequency domain
-// and without phase shift. The band weights cross over smoothly (raised cosine over an octave
+// and without phase shift. The band weights cross over smoothly (raised cosine over half an octave
 // on a log-frequency scale) and add up to the response of the measuring chain: a gentle
 // high-pass at 30 Hz (no DC) and low-pass at 16 kHz. Signals must be at most half the
 // transform long, so nothing wraps around.

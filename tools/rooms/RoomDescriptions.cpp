@@ -16,9 +16,9 @@ const Material brick_walls{"bare brick with hung drapes", {0.20, 0.20, 0.24, 0.2
 const Material timber_roof{"timber roof boards over insulation", {0.40, 0.36, 0.32, 0.28, 0.26, 0.24, 0.22}, 0x3b2f26};
 const Material screed_floor{"sealed screed", {0.04, 0.04, 0.05, 0.06, 0.06, 0.07, 0.07}, 0x4b4744};
 const Material board_walls{
-    "plasterboard on studs with bass traps", {0.30, 0.24, 0.16, 0.14, 0.14, 0.14, 0.14}, 0x3d3a3f};
-const Material carpet_floor{"carpet on underlay", {0.08, 0.16, 0.28, 0.40, 0.50, 0.55, 0.55}, 0x3a2326};
-const Material plaster_ceiling{"perforated plasterboard ceiling", {0.22, 0.30, 0.34, 0.32, 0.30, 0.28, 0.26}, 0x2e2e30};
+    "plasterboard on studs with bass traps", {0.17, 0.16, 0.13, 0.12, 0.12, 0.12, 0.12}, 0x3d3a3f};
+const Material rug_floor{"painted concrete with a rug", {0.06, 0.08, 0.12, 0.16, 0.18, 0.18, 0.18}, 0x3a2326};
+const Material plaster_ceiling{"plasterboard ceiling", {0.16, 0.13, 0.10, 0.08, 0.08, 0.08, 0.08}, 0x2e2e30};
 const Material booth_foam{"foam wedges over bass traps", {0.48, 0.50, 0.50, 0.48, 0.46, 0.44, 0.42}, 0x29262b};
 const Material booth_floor{"thin carpet on boards", {0.10, 0.12, 0.16, 0.22, 0.28, 0.30, 0.30}, 0x2b2224};
 
@@ -51,7 +51,7 @@ std::array<Room, 3> make_rooms()
     hall.ceiling = timber_roof;
     hall.booth = {{8.5, 5.5, 12.5, 7.0}, 2.5, booth_foam, booth_floor, booth_foam, {Side::right, 6.25, 0.8, 2.1}};
     hall.ledges = {{"Ledge 2", {2.0, 0.0, 14.0, 3.0}, 2.0}, {"Ledge 1", {3.0, 9.0, 16.0, 11.0}, 2.0}};
-    hall.source = {17.2, 3.2, 1.4};
+    hall.source = {17.6, 2.0, 1.4};
     hall.plan_origin_x = 36.0;
     hall.plan_origin_y = 9.0;
     hall.plan_scale = 12.0;
@@ -65,7 +65,7 @@ std::array<Room, 3> make_rooms()
     small.walls = {0.0, 0.0, 7.5, 5.0};
     small.height = 3.0;
     small.wall_material = board_walls;
-    small.floor = carpet_floor;
+    small.floor = rug_floor;
     small.ceiling = plaster_ceiling;
     small.booth = {{0.0, 3.4, 3.0, 5.0}, 2.6, booth_foam, booth_floor, booth_foam, {Side::right, 4.3, 0.8, 2.1}};
     small.source = {6.8, 2.6, 1.4};
