@@ -171,7 +171,7 @@ Camera camera_for (const Room& r)
         case 1: // from the far wall towards the booth
             return {{r.walls.width() * 0.55, 0.35, 1.7}, {r.walls.width() * 0.4, r.walls.bottom, 1.2}, 84.0};
         case 2: // down the hall between the two ledges
-            return {{0.4, r.walls.depth() * 0.5, 2.2}, {r.walls.right, r.walls.depth() * 0.5, 2.0}, 80.0};
+            return {{0.4, r.walls.depth() * 0.62, 3.4}, {r.walls.right, r.walls.depth() * 0.45, 1.4}, 80.0};
         default: // from the corner opposite the booth
             return {{r.walls.right - 0.3, r.walls.top + 0.3, 1.7},
                     {r.booth.plan.right - 0.5, r.booth.plan.top + 0.8, 1.0},
