@@ -63,6 +63,7 @@ std::size_t resident_bytes()
 struct Result
 {
     double ns_per_sample = 0.0;
+    double calling_thread_ns = 0.0; // the part spent on the thread calling process
     double worst_percent = 0.0;
     double worst_cpu_percent = 0.0;
     double p99_percent = 0.0;
@@ -116,6 +117,7 @@ Result measure (BenchConvolver& convolver,
     std::vector<double> block_seconds;
     block_seconds.reserve (n / (std::size_t)block + 1);
     double worst_thread_cpu = 0.0;
+    double total_thread_cpu = 0.0;
 
     const double cpu_before = cpu_seconds();
     for (std::size_t start = 0; start + (std::size_t)block <= n; start += (std::size_t)block)
@@ -129,13 +131,16 @@ Result measure (BenchConvolver& convolver,
                            block);
         const auto t1 = std::chrono::steady_clock::now();
         block_seconds.push_back (std::chrono::duration<double> (t1 - t0).count());
-        worst_thread_cpu = std::max (worst_thread_cpu, thread_cpu_seconds() - c0);
+        const double block_cpu = thread_cpu_seconds() - c0;
+        worst_thread_cpu = std::max (worst_thread_cpu, block_cpu);
+        total_thread_cpu += block_cpu;
     }
     const double cpu = cpu_seconds() - cpu_before;
     const std::size_t processed = block_seconds.size() * (std::size_t)block;
 
     Result r;
     r.ns_per_sample = 1e9 * cpu / (double)processed;
+    r.calling_thread_ns = 1e9 * total_thread_cpu / (double)processed;
     const double budget = block / rate;
     std::sort (block_seconds.begin(), block_seconds.end());
     r.worst_percent = 100.0 * block_seconds.back() / budget;
@@ -211,10 +216,11 @@ int main()
         direct_window (c);
 
         std::printf ("response %zu samples, 48 kHz, %zu samples of input\n", length, n);
-        std::printf ("%-6s %-17s %10s %8s %9s %8s %8s %8s %10s %10s %10s %9s\n",
+        std::printf ("%-6s %-17s %10s %9s %8s %9s %8s %8s %8s %10s %10s %10s %9s\n",
                      "block",
                      "convolver",
                      "ns/sample",
+                     "caller ns",
                      "worst%",
                      "worstcpu%",
                      "p99%",
@@ -245,6 +251,7 @@ int main()
                     if (run == 0)
                         best = r;
                     best.ns_per_sample = std::min (best.ns_per_sample, r.ns_per_sample);
+                    best.calling_thread_ns = std::min (best.calling_thread_ns, r.calling_thread_ns);
                     best.worst_percent = std::min (best.worst_percent, r.worst_percent);
                     best.worst_cpu_percent = std::min (best.worst_cpu_percent, r.worst_cpu_percent);
                     best.p99_percent = std::min (best.p99_percent, r.p99_percent);
@@ -255,10 +262,11 @@ int main()
             for (std::size_t i = 0; i < convolvers.size(); ++i)
             {
                 const auto& r = results[i];
-                std::printf ("%-6d %-17s %10.1f %8.2f %9.2f %8.2f",
+                std::printf ("%-6d %-17s %10.1f %9.1f %8.2f %9.2f %8.2f",
                              block,
                              convolvers[i]->name().c_str(),
                              r.ns_per_sample,
+                             r.calling_thread_ns,
                              r.worst_percent,
                              r.worst_cpu_percent,
                              r.p99_percent);
