@@ -54,7 +54,8 @@ void add_booth (Scene& scene, const Room& r)
         scene.add_box ({b.plan.left, b.plan.top, 0.0}, {b.plan.right, b.plan.bottom, b.height}, shell);
 
     const auto dark = juce::Colour (0xff0b0a0c);
-    const auto glass = juce::Colour (0xff1d2630);
+    // The booth is lit inside: its window glows a dim warm amber.
+    const auto glass = juce::Colour (0xff7a5234);
     const auto half = b.door.width / 2.0;
     constexpr double off = 0.02; // in front of the wall
     switch (b.door.side)
@@ -69,10 +70,10 @@ void add_booth (Scene& scene, const Room& r)
                         dark,
                         0.0,
                         1,
-                        1});
+                        2});
             const auto x0 = b.plan.left + 0.2, x1 = b.door.centre - half - 0.25;
             if (x1 > x0 + 0.3)
-                scene.add ({{{{x0, y, 1.0}, {x1, y, 1.0}, {x1, y, 2.0}, {x0, y, 2.0}}}, glass, 1.0, 4, 1});
+                scene.add ({{{{x0, y, 1.0}, {x1, y, 1.0}, {x1, y, 2.0}, {x0, y, 2.0}}}, glass, 1.0, 4, 2, 0.22});
             break;
         }
         case Side::right:
@@ -85,7 +86,7 @@ void add_booth (Scene& scene, const Room& r)
                         dark,
                         0.0,
                         1,
-                        1});
+                        2});
             break;
         }
         default:
@@ -101,7 +102,8 @@ void add_booth (Scene& scene, const Room& r)
                     glass,
                     1.0,
                     4,
-                    1});
+                    2,
+                    0.22});
     const auto y = b.plan.top - off;
     if (b.plan.top > r.walls.top + 0.01 && b.door.side != Side::top)
         scene.add ({{{{b.plan.left + 0.3, y, 1.0},
@@ -111,7 +113,31 @@ void add_booth (Scene& scene, const Room& r)
                     glass,
                     1.0,
                     4,
-                    1});
+                    2,
+                    0.22});
+}
+
+// A rug in the middle of the floor.
+void add_rug (Scene& scene, const Room& r, juce::Colour colour)
+{
+    const auto& w = r.walls;
+    const auto x0 = w.left + 0.3 * w.width(), x1 = w.left + 0.7 * w.width();
+    const auto y0 = w.top + 0.3 * w.depth(), y1 = w.top + 0.7 * w.depth();
+    scene.add ({{{{x0, y0, 0.01}, {x1, y0, 0.01}, {x1, y1, 0.01}, {x0, y1, 0.01}}}, colour, 0.0, 8, 1});
+}
+
+// Mortar courses on the long brick walls.
+void add_brick_courses (Scene& scene, const Room& r)
+{
+    const auto mortar = colour_of (r.wall_material).darker (0.6f);
+    const auto& w = r.walls;
+    for (double z = 0.45; z < r.height; z += 0.45)
+        for (const auto y : {w.top + 0.01, w.bottom - 0.01})
+            scene.add ({{{{w.left, y, z}, {w.right, y, z}, {w.right, y, z + 0.03}, {w.left, y, z + 0.03}}},
+                        mortar,
+                        0.0,
+                        6,
+                        1});
 }
 
 void add_ledges (Scene& scene, const Room& r)
@@ -188,7 +214,7 @@ void add_lamps (Scene& scene, const Room& r)
     scene.add_lamp ({{r.source.x, r.source.y, r.source.z + 1.0}, juce::Colour (0xffff6a4a), 2.0});
     scene.add_lamp ({{r.booth.plan.left + 0.5 * r.booth.plan.width(),
                       r.booth.plan.top + 0.5 * r.booth.plan.depth(),
-                      r.booth.height + 0.4},
+                      r.booth.height - 0.2},
                      warm,
                      1.2});
 }
@@ -234,7 +260,12 @@ juce::Image render_photo (const Room& r)
         add_clouds (scene, r);
     }
     if (r.number == 2)
+    {
+        add_brick_courses (scene, r);
         add_tall_windows (scene, r);
+    }
+    else
+        add_rug (scene, r, juce::Colour (0xff4a1e1c));
     add_ledges (scene, r);
     add_booth (scene, r);
     add_loudspeaker (scene, r);

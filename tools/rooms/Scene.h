@@ -23,7 +23,8 @@ struct Quad
     juce::Colour colour;
     double shine = 0.0; // 0 matt ... 1 glossy (glass)
     int tiles = 10;     // subdivision for smooth lighting
-    int layer = 1;      // 0: the room's shell, painted first; 1: what stands in it
+    int layer = 1;      // 0: the room's shell, painted first; 1: what stands in it; 2: openings and
+                        // panes on those, painted last
     double glow = 0.0;  // light of its own (windows, lamp shades)
 };
 
