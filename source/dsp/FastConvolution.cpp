@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <new>
 
 using namespace partition_layout;
 
@@ -152,8 +153,15 @@ void FastConvolution::derivation_loop()
         const auto posted = requests_posted.load (std::memory_order_acquire);
         if (posted != requests_done.load (std::memory_order_relaxed))
         {
-            derive_and_publish (requested_base.load (std::memory_order_relaxed),
-                                requested_size.load (std::memory_order_relaxed));
+            try
+            {
+                derive_and_publish (requested_base.load (std::memory_order_relaxed),
+                                    requested_size.load (std::memory_order_relaxed));
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Out of memory: the kernels in use stay; the next change tries again.
+            }
             requests_done.store (posted, std::memory_order_release);
         }
     }

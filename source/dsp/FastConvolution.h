@@ -56,7 +56,8 @@ public:
     void process (const StereoSample* input, StereoSample* output, int count) noexcept;
 
     // Clears the signal held by the FFT partitions; the direct head keeps its history.
-    // A crossfade under way ends at once on the newest kernels.
+    // A crossfade under way ends at once on the newest kernels. Clearing the delay lines costs
+    // a few milliseconds, so hosts call it while stopped (releaseResources).
     void reset() noexcept;
 
     double get_sample_rate() const noexcept { return sample_rate.load(); }
