@@ -46,6 +46,8 @@ struct Fault
     const char* failure;
 };
 
+void PrintTo (const Fault& fault, std::ostream* out) { *out << fault.name; }
+
 StereoResponse read_response (int index)
 {
     const auto reader = open_response (responses_folder().getChildFile (microphone (index).file_name));
@@ -74,9 +76,13 @@ TEST_P (DamagedResponse, IsCaughtByItsCheck)
 
     const auto report = analyse_response (index, file.getFile());
     if (juce::String (GetParam().failure).isEmpty())
+    {
         EXPECT_TRUE (report.failures.isEmpty()) << report.failures.joinIntoString (", ");
+    }
     else
+    {
         EXPECT_TRUE (report.failures.contains (GetParam().failure)) << report.failures.joinIntoString (", ");
+    }
 }
 
 void for_each_sample (StereoResponse& r, const std::function<double (double, std::size_t, int)>& f)
@@ -124,5 +130,6 @@ const Fault faults[] = {
 INSTANTIATE_TEST_SUITE_P (Faults,
                           DamagedResponse,
                           testing::ValuesIn (faults),
-                          [] (const testing::TestParamInfo<Fault>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<Fault>& param_info)
+                          { return std::string (param_info.param.name); });
 } // namespace

@@ -83,11 +83,17 @@ TEST_P (ResponseFile, HoldsExactlyTheExpectedChunks)
             EXPECT_EQ (juce::ByteOrder::littleEndianShort (data + c.offset), 1) << "PCM";
         }
         if (c.id == "fact")
+        {
             EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + c.offset), (juce::uint32)mic().frames);
+        }
         if (c.id == "bext")
+        {
             EXPECT_GE (c.size, 602u);
+        }
         if (c.id == "acid")
+        {
             EXPECT_EQ (c.size, 24u);
+        }
         if (c.id == "data")
         {
             EXPECT_EQ (c.size, (juce::uint32) (mic().frames * 2 * mic().bits / 8));
@@ -99,6 +105,6 @@ TEST_P (ResponseFile, HoldsExactlyTheExpectedChunks)
 INSTANTIATE_TEST_SUITE_P (AllMicrophones,
                           ResponseFile,
                           testing::Range (0, microphone_count),
-                          [] (const testing::TestParamInfo<int>& info)
-                          { return "index" + std::to_string (info.param); });
+                          [] (const testing::TestParamInfo<int>& param_info)
+                          { return "index" + std::to_string (param_info.param); });
 } // namespace

@@ -69,8 +69,8 @@ TEST_P (MicrophonePosition, BothCapsulesAreInTheSameSpaceAsTheMicrophone)
 INSTANTIATE_TEST_SUITE_P (AllMicrophones,
                           MicrophonePosition,
                           testing::Range (0, microphone_count),
-                          [] (const testing::TestParamInfo<int>& info)
-                          { return "index" + std::to_string (info.param); });
+                          [] (const testing::TestParamInfo<int>& param_info)
+                          { return "index" + std::to_string (param_info.param); });
 
 class RoomLayout : public testing::TestWithParam<int>
 {
@@ -146,6 +146,6 @@ TEST_P (RoomLayout, ReverberationFitsTheShortestResponse)
 INSTANTIATE_TEST_SUITE_P (AllRooms,
                           RoomLayout,
                           testing::Values (1, 2, 3),
-                          [] (const testing::TestParamInfo<int>& info)
-                          { return "room" + std::to_string (info.param); });
+                          [] (const testing::TestParamInfo<int>& param_info)
+                          { return "room" + std::to_string (param_info.param); });
 } // namespace

@@ -21,6 +21,8 @@ struct Picture
     bool plan;
 };
 
+void PrintTo (const Picture& picture, std::ostream* out) { *out << picture.file_name; }
+
 class RoomPicture : public testing::TestWithParam<Picture>
 {
 };
@@ -41,9 +43,13 @@ TEST_P (RoomPicture, HasItsSizeAndTransparency)
     EXPECT_EQ (image.getWidth(), GetParam().width);
     EXPECT_EQ (image.getHeight(), GetParam().height);
     if (GetParam().plan)
+    {
         EXPECT_GT (transparent_share (image), 0.8) << "a plan is mostly transparent";
+    }
     else
+    {
         EXPECT_EQ (transparent_share (image), 0.0) << "a photo is opaque";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (AllPictures,
@@ -54,9 +60,9 @@ INSTANTIATE_TEST_SUITE_P (AllPictures,
                                            Picture{"Room1_image.png", 291, 146, false},
                                            Picture{"Room2_image.png", 291, 146, false},
                                            Picture{"Room3_image.png", 291, 146, false}),
-                          [] (const testing::TestParamInfo<Picture>& info)
+                          [] (const testing::TestParamInfo<Picture>& param_info)
                           {
-                              return juce::File::createLegalFileName (info.param.file_name)
+                              return juce::File::createLegalFileName (param_info.param.file_name)
                                   .upToFirstOccurrenceOf (".", false, false)
                                   .toStdString();
                           });
