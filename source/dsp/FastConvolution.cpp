@@ -13,10 +13,15 @@ using namespace partition_layout;
 
 namespace
 {
-// The gain is specified as the single-precision 0.05 widened to double.
+// The product's output gain: the single-precision 0.05 widened to double, over 0.015 * Size.
 constexpr double output_gain_numerator = (double)0.05f;
 constexpr double reference_rate = 44100.0;
 constexpr int stretch_cadence = 50;
+
+// The audio thread shares these with other threads and must never wait on them.
+static_assert (std::atomic<double>::is_always_lock_free);
+static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert (std::atomic<KernelSet*>::is_always_lock_free);
 } // namespace
 
 FastConvolution::FastConvolution()
