@@ -1,25 +1,44 @@
 #include "PluginProcessor.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
+#include "PluginEditor.h"
 
-const juce::Identifier AudioPluginAudioProcessor::mic_id { "selected_microphone" };
-const juce::String AudioPluginAudioProcessor::program_name { "Default" };
+const juce::Identifier AudioPluginAudioProcessor::mic_id{"selected_microphone"};
+const juce::String AudioPluginAudioProcessor::program_name{"Default"};
 
 namespace
 {
-juce::String parameter_id (std::string_view id) { return { id.data(), id.size() }; }
-
-const juce::Identifier preset_name_id { "presetName" };
+juce::String parameter_id (std::string_view id) { return {id.data(), id.size()}; }
 
 int valid_microphone_or_default (const juce::var& value)
 {
     const auto text = value.toString().trim();
-    if (text.isEmpty() || ! text.containsOnly ("-0123456789"))
+    if (text.isEmpty() || !text.containsOnly ("-0123456789"))
         return AudioPluginAudioProcessor::default_microphone;
     const auto index = text.getIntValue();
-    return juce::isPositiveAndBelow (index, AudioPluginAudioProcessor::number_of_microphones)
-               ? index
-               : AudioPluginAudioProcessor::default_microphone;
+    return Microphones::valid_or_default (index);
+}
+// The framework's state block (a magic number, the text's length, the XML text and a zero),
+// read strictly: a block that is cut short, longer than it says, or whose XML does not parse
+// cleanly yields nothing.
+std::unique_ptr<juce::XmlElement> parse_state_block (const void* data, int size)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || size < 9)
+        return nullptr;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return nullptr;
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length == 0 || (juce::uint64)length > (juce::uint64)size - 8)
+        return nullptr;
+
+    juce::XmlDocument document (
+        juce::String::fromUTF8 (bytes + 8, (int)juce::jmin<juce::uint32> (length, (juce::uint32)size - 8)));
+    auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+        return nullptr;
+    return xml;
 }
 } // namespace
 
@@ -37,6 +56,23 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     drive_value = parameters.getRawParameterValue (parameter_id (ParameterIds::drive));
     pre_delay_value = parameters.getRawParameterValue (parameter_id (ParameterIds::pre_delay));
     size_value = parameters.getRawParameterValue (parameter_id (ParameterIds::size));
+
+    // A new instance plays the microphone it shows.
+    response_loader.load_now (selected_mic);
+}
+
+void AudioPluginAudioProcessor::select_microphone (int index)
+{
+    const auto valid = Microphones::valid_or_default (index);
+    selected_mic = valid;
+    response_loader.request (valid);
+}
+
+void AudioPluginAudioProcessor::select_microphone_now (int index)
+{
+    const auto valid = Microphones::valid_or_default (index);
+    selected_mic = valid;
+    response_loader.load_now (valid);
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
@@ -45,15 +81,12 @@ const juce::String AudioPluginAudioProcessor::getName() const { return JucePlugi
 
 void AudioPluginAudioProcessor::prepareToPlay (double sample_rate, int maximum_block_size)
 {
-    input_fft.set_sample_rate ((float) sample_rate);
-    output_fft.set_sample_rate ((float) sample_rate);
+    input_fft.set_sample_rate ((float)sample_rate);
+    output_fft.set_sample_rate ((float)sample_rate);
     chain.prepare (sample_rate, maximum_block_size);
 }
 
-void AudioPluginAudioProcessor::releaseResources()
-{
-    chain.release();
-}
+void AudioPluginAudioProcessor::releaseResources() { chain.release(); }
 
 void AudioPluginAudioProcessor::update_parameters() noexcept
 {
@@ -90,7 +123,7 @@ bool AudioPluginAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new AudioPluginAudioProcessorEditor (*this);
 }
 
 bool AudioPluginAudioProcessor::hasEditor() const { return true; }
@@ -101,22 +134,23 @@ void AudioPluginAudioProcessor::setCurrentProgram (int) {}
 const juce::String AudioPluginAudioProcessor::getProgramName (int) { return program_name; }
 void AudioPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-juce::String AudioPluginAudioProcessor::get_current_preset_name() const
+int AudioPluginAudioProcessor::microphone_in (const juce::ValueTree& state)
 {
-    const std::scoped_lock lock (preset_name_lock);
-    return current_preset_name;
+    return state.hasProperty (mic_id) ? valid_microphone_or_default (state.getProperty (mic_id)) : default_microphone;
 }
 
-void AudioPluginAudioProcessor::set_current_preset_name (const juce::String& name)
+bool AudioPluginAudioProcessor::load_preset (const juce::String& name)
 {
-    const std::scoped_lock lock (preset_name_lock);
-    current_preset_name = name;
+    if (!preset_manager.loadPreset (name))
+        return false;
+    select_microphone_now (microphone_in (parameters.copyState()));
+    return true;
 }
 
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     auto state = parameters.copyState();
-    state.setProperty (preset_name_id, get_current_preset_name(), nullptr);
+    state.setProperty (Utilities::PresetManager::presetNameIdentifier, preset_manager.getCurrentPresetName(), nullptr);
     state.setProperty (mic_id, selected_mic.load(), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destination);
@@ -124,21 +158,23 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destinat
 
 void AudioPluginAudioProcessor::setStateInformation (const void* data, int size_in_bytes)
 {
-    const auto xml = getXmlFromBinary (data, size_in_bytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    const auto xml = parse_state_block (data, size_in_bytes);
+    if (xml == nullptr || !xml->hasTagName (parameters.state.getType().toString()))
         return;
 
     const auto restored = juce::ValueTree::fromXml (*xml);
-    if (! restored.isValid())
+    if (!restored.isValid())
         return;
 
-    if (restored.hasProperty (preset_name_id))
-        set_current_preset_name (restored.getProperty (preset_name_id).toString());
-
-    if (restored.hasProperty (mic_id))
-        selected_mic = valid_microphone_or_default (restored.getProperty (mic_id));
+    if (restored.hasProperty (Utilities::PresetManager::presetNameIdentifier))
+        preset_manager.setCurrentPresetName (
+            restored.getProperty (Utilities::PresetManager::presetNameIdentifier).toString());
 
     parameters.replaceState (restored);
+
+    // The restored microphone plays at once, whether or not a window is open.
+    if (restored.hasProperty (mic_id))
+        select_microphone_now (valid_microphone_or_default (restored.getProperty (mic_id)));
 }
 
 bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -149,7 +185,4 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
     return layouts.getMainInputChannelSet() == output;
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new AudioPluginAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new AudioPluginAudioProcessor(); }

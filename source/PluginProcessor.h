@@ -1,12 +1,14 @@
 #pragma once
 
 #include "AnalysisFeed.h"
+#include "Microphones.h"
+#include "PresetManager.h"
+#include "ResponseLoader.h"
 #include "SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <mutex>
 
 // The LOFTMERE plug-in as the host sees it: identity, buses, the eight parameters, the
 // signal chain, the analysis feed for the spectra and the saved state.
@@ -46,8 +48,7 @@ public:
 
     // The state property that carries the microphone index.
     static const juce::Identifier mic_id;
-    static constexpr int default_microphone = 5;
-    static constexpr int number_of_microphones = 23;
+    static constexpr int default_microphone = Microphones::default_index;
 
     // The name of the one host program; presets are files, not host programs.
     static const juce::String program_name;
@@ -57,19 +58,38 @@ public:
     FFT input_fft;
     FFT output_fft;
     juce::AudioProcessorValueTreeState parameters;
+    Utilities::PresetManager preset_manager{parameters};
 
     // Index (0..22) of the chosen room microphone. Any thread.
-    std::atomic<int> selected_mic { default_microphone };
+    std::atomic<int> selected_mic{default_microphone};
 
-    // Current preset name; read and written by the host's threads and the message thread,
-    // never by the audio thread.
-    juce::String get_current_preset_name() const;
-    void set_current_preset_name (const juce::String& name);
+    // Chooses a microphone: stores its index and has its response loaded in the background.
+    // An index that names no microphone chooses the default one. Any thread but the audio thread.
+    void select_microphone (int index);
+
+    // The same, returning once the response is in force (restoring a session or a preset:
+    // the next block already plays the stored room).
+    void select_microphone_now (int index);
+
+    // The microphone whose response the engine plays (-1 before the first load), and a wait
+    // for pending loads, for tools and tests.
+    int loaded_microphone() const noexcept { return response_loader.loaded(); }
+    int response_loads() const noexcept { return response_loader.load_count(); }
+    bool wait_for_response (int timeout_ms = 10000) const { return response_loader.wait_until_idle (timeout_ms); }
+
+    // Loads a preset and plays its microphone (the default one when it names none). Message
+    // thread. False, changing nothing, when the preset is missing or unreadable.
+    bool load_preset (const juce::String& name);
+
+    // The microphone index a state document carries: the default one when it is missing, not
+    // a number or outside 0..22.
+    static int microphone_in (const juce::ValueTree& state);
 
 private:
     void update_parameters() noexcept;
 
     SignalChain chain;
+    ResponseLoader response_loader{chain.engine};
 
     std::atomic<float>* input_value = nullptr;
     std::atomic<float>* output_value = nullptr;
@@ -79,9 +99,6 @@ private:
     std::atomic<float>* drive_value = nullptr;
     std::atomic<float>* pre_delay_value = nullptr;
     std::atomic<float>* size_value = nullptr;
-
-    mutable std::mutex preset_name_lock;
-    juce::String current_preset_name;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

@@ -22,12 +22,10 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
-std::string format_label (const testing::TestParamInfo<host::Format>& info)
-{
-    return host::format_name (info.param);
-}
+std::string format_label (const testing::TestParamInfo<host::Format>& info) { return host::format_name (info.param); }
 
-const std::vector<juce::String> parameter_order { "Input", "Mix", "Size", "Pre Delay", "Low Cut", "High Cut", "Drive", "Output" };
+const std::vector<juce::String> parameter_order{
+    "Input", "Mix", "Size", "Pre Delay", "Low Cut", "High Cut", "Drive", "Output"};
 } // namespace
 
 TEST_P (BuiltPlugin, IsNamedLoftmereAndTakesNoMidi)
@@ -44,13 +42,22 @@ TEST_P (BuiltPlugin, HasTheEightParametersAtTheirDefaults)
 {
     // Each format reads the plug-in's values in the parameter's own range; LV2 hosts list
     // them in an order of their own.
-    const std::map<juce::String, float> defaults { { "Input", 0.0f },   { "Mix", 25.0f },      { "Size", 50.0f },
-                                                   { "Pre Delay", 0.0f }, { "Low Cut", 0.0f },   { "High Cut", 1.0f },
-                                                   { "Drive", 0.0f },   { "Output", 0.0f } };
-    const std::map<juce::String, std::pair<float, float>> ranges { { "Input", { -12.0f, 12.0f } },  { "Mix", { 0.0f, 100.0f } },
-                                                                   { "Size", { 0.0f, 100.0f } },    { "Pre Delay", { 0.0f, 1.0f } },
-                                                                   { "Low Cut", { 0.0f, 1.0f } },   { "High Cut", { 0.0f, 1.0f } },
-                                                                   { "Drive", { 0.0f, 100.0f } },   { "Output", { -12.0f, 12.0f } } };
+    const std::map<juce::String, float> defaults{{"Input", 0.0f},
+                                                 {"Mix", 25.0f},
+                                                 {"Size", 50.0f},
+                                                 {"Pre Delay", 0.0f},
+                                                 {"Low Cut", 0.0f},
+                                                 {"High Cut", 1.0f},
+                                                 {"Drive", 0.0f},
+                                                 {"Output", 0.0f}};
+    const std::map<juce::String, std::pair<float, float>> ranges{{"Input", {-12.0f, 12.0f}},
+                                                                 {"Mix", {0.0f, 100.0f}},
+                                                                 {"Size", {0.0f, 100.0f}},
+                                                                 {"Pre Delay", {0.0f, 1.0f}},
+                                                                 {"Low Cut", {0.0f, 1.0f}},
+                                                                 {"High Cut", {0.0f, 1.0f}},
+                                                                 {"Drive", {0.0f, 100.0f}},
+                                                                 {"Output", {-12.0f, 12.0f}}};
     std::map<juce::String, float> seen;
     for (auto* parameter : plugin->getParameters())
     {
@@ -74,7 +81,8 @@ class BuiltVst3 : public BuiltPlugin
 
 TEST_P (BuiltVst3, ListsTheEightParametersInOrderWithDefaultTexts)
 {
-    const std::vector<juce::String> default_texts { "0.0dB", "25.0%", "50.0%", "0.0ms", "20.0Hz", "20000.0Hz", "0.0%", "0.0dB" };
+    const std::vector<juce::String> default_texts{
+        "0.0dB", "25.0%", "50.0%", "0.0ms", "20.0Hz", "20000.0Hz", "0.0%", "0.0dB"};
 
     std::vector<juce::String> names, texts;
     for (auto* parameter : plugin->getParameters())
@@ -99,11 +107,18 @@ TEST_P (BuiltVst3, ShowsValuesInTheirUnits)
     };
     // Normalised positions: Input and Output span -12..12 dB, Mix and Drive 0..100 %, the
     // three mapped controls 0..1.
-    const Case cases[] {
-        { "Pre Delay", 1.0f, "300.0ms" },  { "Pre Delay", 0.5f, "16.3ms" },  { "Low Cut", 1.0f, "300.0Hz" },
-        { "Low Cut", 0.5f, "64.7Hz" },     { "High Cut", 0.0f, "1000.0Hz" }, { "High Cut", 0.5f, "4148.5Hz" },
-        { "Input", 0.0f, "-12.0dB" },      { "Mix", 1.0f, "100.0%" },        { "Output", 0.75f, "6.0dB" },
-        { "Size", 0.25f, "25.0%" },        { "Drive", 0.5f, "50.0%" },
+    const Case cases[]{
+        {"Pre Delay", 1.0f, "300.0ms"},
+        {"Pre Delay", 0.5f, "16.3ms"},
+        {"Low Cut", 1.0f, "300.0Hz"},
+        {"Low Cut", 0.5f, "64.7Hz"},
+        {"High Cut", 0.0f, "1000.0Hz"},
+        {"High Cut", 0.5f, "4148.5Hz"},
+        {"Input", 0.0f, "-12.0dB"},
+        {"Mix", 1.0f, "100.0%"},
+        {"Output", 0.75f, "6.0dB"},
+        {"Size", 0.25f, "25.0%"},
+        {"Drive", 0.5f, "50.0%"},
     };
 
     for (const auto& c : cases)
@@ -114,7 +129,6 @@ TEST_P (BuiltVst3, ShowsValuesInTheirUnits)
     }
 }
 
-
 TEST_P (BuiltVst3, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
     using Set = juce::AudioChannelSet;
@@ -124,11 +138,13 @@ TEST_P (BuiltVst3, AcceptsOnlyMatchingMonoOrStereoLayouts)
         Set output;
         bool accepted;
     };
-    const Case cases[] {
-        { Set::stereo(), Set::stereo(), true },         { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },          { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::createLCR(), Set::createLCR(), false },
+    const Case cases[]{
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+        {Set::createLCR(), Set::createLCR(), false},
     };
 
     for (const auto& c : cases)

@@ -11,7 +11,7 @@ juce::AudioBuffer<float> ramp (int channels, int length)
     juce::AudioBuffer<float> buffer (channels, length);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, (float) (c + 1) * 0.001f * (float) (i % 700) - 0.3f);
+            buffer.setSample (c, i, (float)(c + 1) * 0.001f * (float)(i % 700) - 0.3f);
     return buffer;
 }
 } // namespace
@@ -81,38 +81,122 @@ TEST (Processor, StateRoundTripKeepsParametersPresetNameAndMicrophone)
     AudioPluginAudioProcessor source;
     source.parameters.getParameter ("Mix")->setValueNotifyingHost (0.8f);
     source.parameters.getParameter ("Pre Delay")->setValueNotifyingHost (0.5f);
-    source.set_current_preset_name ("Hall");
+    source.preset_manager.setCurrentPresetName ("Hall");
     source.selected_mic = 12;
     juce::MemoryBlock block;
     source.getStateInformation (block);
 
     AudioPluginAudioProcessor restored;
-    restored.setStateInformation (block.getData(), (int) block.getSize());
+    restored.setStateInformation (block.getData(), (int)block.getSize());
     EXPECT_NEAR (restored.parameters.getRawParameterValue ("Mix")->load(), 80.0f, 1e-4f);
     EXPECT_NEAR (restored.parameters.getRawParameterValue ("Pre Delay")->load(), 0.5f, 1e-6f);
-    EXPECT_EQ (restored.get_current_preset_name(), "Hall");
+    EXPECT_EQ (restored.preset_manager.getCurrentPresetName(), "Hall");
     EXPECT_EQ (restored.selected_mic.load(), 12);
 }
 
+namespace
+{
+juce::MemoryBlock block_of (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    if (auto parsed = juce::parseXML (xml))
+        juce::AudioProcessor::copyXmlToBinary (*parsed, block);
+    return block;
+}
+
+juce::MemoryBlock raw_block (juce::uint32 magic, juce::uint32 length, const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int)magic);
+    out.writeInt ((int)length);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+struct Prepared
+{
+    Prepared()
+    {
+        processor.parameters.getParameter ("Mix")->setValueNotifyingHost (0.6f);
+        processor.parameters.getParameter ("Drive")->setValueNotifyingHost (0.3f);
+        processor.preset_manager.setCurrentPresetName ("Mine");
+        processor.select_microphone (7);
+        processor.wait_for_response();
+    }
+
+    float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
+
+    AudioPluginAudioProcessor processor;
+};
+} // namespace
+
 TEST (Processor, BadStateBlocksChangeNothing)
 {
-    AudioPluginAudioProcessor processor;
-    processor.parameters.getParameter ("Mix")->setValueNotifyingHost (0.6f);
-    processor.set_current_preset_name ("Mine");
-    processor.selected_mic = 7;
-
-    juce::MemoryBlock foreign;
-    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("other"), foreign);
-    const std::string not_xml = "VC2!\x05\x00\x00\x00<op \x00";
-    const std::vector<juce::MemoryBlock> blocks {
-        {}, juce::MemoryBlock (8, true), juce::MemoryBlock ("hello world, not a state", 24), foreign,
-        juce::MemoryBlock (not_xml.data(), not_xml.size()),
+    const std::string good = R"(<op presetName="x" selected_microphone="3"><PARAM id="Mix" value="10"/></op>)";
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> blocks{
+        {"empty", {}},
+        {"8 bytes", juce::MemoryBlock (8, true)},
+        {"text", juce::MemoryBlock ("hello world, not a state", 24)},
+        {"wrong magic", raw_block (0x12345678, (juce::uint32)good.size(), good)},
+        {"length beyond the block", raw_block (0x21324356, 100000, "<op")},
+        {"unparsable XML", raw_block (0x21324356, 9, "<op <<< >")},
+        {"another root",
+         block_of (R"(<other presetName="x" selected_microphone="3"><PARAM id="Mix" value="10"/></other>)")},
     };
-    for (const auto& block : blocks)
+    for (const auto& [what, block] : blocks)
     {
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_NEAR (processor.parameters.getRawParameterValue ("Mix")->load(), 60.0f, 1e-4f);
-        EXPECT_EQ (processor.get_current_preset_name(), "Mine");
-        EXPECT_EQ (processor.selected_mic.load(), 7);
+        Prepared state;
+        state.processor.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_NEAR (state.value ("Mix"), 60.0f, 1e-4f) << what;
+        EXPECT_EQ (state.processor.preset_manager.getCurrentPresetName(), "Mine") << what;
+        EXPECT_EQ (state.processor.selected_mic.load(), 7) << what;
     }
+}
+
+TEST (Processor, RestoringFillsGapsWithDefaultsAndKeepsWhatIsNotStored)
+{
+    Prepared state;
+    const auto block = block_of (R"(<op><PARAM id="Mix" value="90"/></op>)");
+    state.processor.setStateInformation (block.getData(), (int)block.getSize());
+    EXPECT_NEAR (state.value ("Mix"), 90.0f, 1e-4f);
+    EXPECT_NEAR (state.value ("Drive"), 0.0f, 1e-4f);
+    EXPECT_EQ (state.processor.preset_manager.getCurrentPresetName(), "Mine");
+    EXPECT_EQ (state.processor.selected_mic.load(), 7);
+}
+
+TEST (Processor, RestoredMicrophoneOutsideTheRoomsIsTheDefaultOne)
+{
+    for (const auto* stored : {"23", "-1", "4000000000", "left", ""})
+    {
+        Prepared state;
+        const auto block = block_of (juce::String ("<op selected_microphone=\"") + stored + "\"/>");
+        state.processor.setStateInformation (block.getData(), (int)block.getSize());
+        state.processor.wait_for_response();
+        EXPECT_EQ (state.processor.selected_mic.load(), 5) << stored;
+        EXPECT_EQ (state.processor.loaded_microphone(), 5) << stored;
+
+        juce::MemoryBlock saved;
+        state.processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int)saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getIntAttribute ("selected_microphone", -1), 5) << stored;
+    }
+}
+
+TEST (Processor, RestoredMicrophonePlaysWithoutAWindow)
+{
+    Prepared state;
+    const auto block = block_of (R"(<op selected_microphone="12"/>)");
+    state.processor.setStateInformation (block.getData(), (int)block.getSize());
+    state.processor.wait_for_response();
+    EXPECT_EQ (state.processor.selected_mic.load(), 12);
+    EXPECT_EQ (state.processor.loaded_microphone(), 12);
+}
+
+TEST (Processor, NewInstancePlaysTheMicrophoneItShows)
+{
+    AudioPluginAudioProcessor processor;
+    EXPECT_EQ (processor.selected_mic.load(), 5);
+    EXPECT_EQ (processor.loaded_microphone(), 5);
 }

@@ -1,0 +1,198 @@
+// The window on a real processor, driven through the real message loop.
+
+#include "PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void deliver_queued_messages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+struct OpenWindow
+{
+    explicit OpenWindow (int stored_microphone)
+    {
+        processor.selected_mic = stored_microphone;
+        processor.prepareToPlay (48000.0, 256);
+        editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
+        deliver_queued_messages();
+        processor.wait_for_response();
+    }
+
+    ~OpenWindow() { editor.reset(); }
+
+    AudioPluginAudioProcessor processor;
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
+};
+
+std::vector<int> lit_microphones (AudioPluginAudioProcessorEditor& editor)
+{
+    std::vector<int> lit;
+    int index = 0;
+    for (auto& mic : editor.room.plan1.mics)
+        if (mic.getToggleState())
+            lit.push_back (index++);
+        else
+            ++index;
+    for (auto& mic : editor.room.plan2.mics)
+        if (mic.getToggleState())
+            lit.push_back (index++);
+        else
+            ++index;
+    for (auto& mic : editor.room.plan3.mics)
+        if (mic.getToggleState())
+            lit.push_back (index++);
+        else
+            ++index;
+    return lit;
+}
+
+int shown_room (AudioPluginAudioProcessorEditor& editor)
+{
+    const auto& room = editor.room;
+    const int visible =
+        (room.plan1.isVisible() ? 1 : 0) + (room.plan2.isVisible() ? 2 : 0) + (room.plan3.isVisible() ? 3 : 0);
+    return visible;
+}
+
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    deliver_queued_messages();
+}
+} // namespace
+
+TEST (Editor, HasItsSizeAndLayout)
+{
+    OpenWindow window (5);
+    auto& editor = *window.editor;
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1100, 449));
+
+    const int knob_x[]{165, 262, 358, 455, 551, 648, 744, 841};
+    for (size_t i = 0; i < editor.sliders.size(); ++i)
+        EXPECT_EQ (editor.sliders[i]->getBounds(), juce::Rectangle<int> (knob_x[i], 300, 83, 77)) << i;
+
+    EXPECT_EQ (editor.input_spectrum.getBounds(), juce::Rectangle<int> (78, 104, 296, 148));
+    EXPECT_EQ (editor.output_spectrum.getBounds(), juce::Rectangle<int> (78, 104, 296, 148));
+    EXPECT_EQ (editor.preset_box.getBounds(), juce::Rectangle<int> (480, 34, 139, 18));
+    EXPECT_EQ (editor.save_button.getBounds(), juce::Rectangle<int> (430, 33, 50, 20));
+    EXPECT_EQ (editor.delete_button.getBounds(), juce::Rectangle<int> (380, 33, 50, 20));
+    EXPECT_EQ (editor.room.getBounds(), juce::Rectangle<int> (394, 104, 640, 175));
+    EXPECT_EQ (editor.room.room2_button.getBounds(), juce::Rectangle<int> (137, 163, 37, 12));
+    EXPECT_EQ (editor.room.plan2.getBounds(), juce::Rectangle<int> (11, 0, 292, 147));
+    EXPECT_EQ (editor.room.plan2.mics[5].getBounds(), juce::Rectangle<int> (192, 81, 16, 20));
+
+    // Output spectrum over the input spectrum, the room above all.
+    EXPECT_LT (editor.getIndexOfChildComponent (&editor.input_spectrum),
+               editor.getIndexOfChildComponent (&editor.output_spectrum));
+    EXPECT_EQ (editor.getIndexOfChildComponent (&editor.room), editor.getNumChildComponents() - 1);
+}
+
+TEST (Editor, SnapshotShowsTheBackgroundAndTheControls)
+{
+    OpenWindow window (5);
+    auto& editor = *window.editor;
+    const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (snapshot.getWidth(), 1100);
+
+    const auto file = juce::File (LOFTMERE_SNAPSHOT_DIR).getChildFile ("editor.png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, stream));
+
+    // Not blank, and the background artwork shows where no control covers it.
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < snapshot.getHeight(); y += 7)
+        for (int x = 0; x < snapshot.getWidth(); x += 7)
+            colours.insert (snapshot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 10u);
+    for (const auto point : {juce::Point<int>{5, 5}, juce::Point<int>{1090, 440}, juce::Point<int>{50, 420}})
+        EXPECT_EQ (snapshot.getPixelAt (point.x, point.y).getARGB(),
+                   editor.background.getPixelAt (point.x, point.y).getARGB())
+            << point.toString();
+}
+
+TEST (Editor, OpeningShowsAndPlaysTheStoredMicrophone)
+{
+    struct Case
+    {
+        int stored;
+        int room;
+        int button_x;
+        int button_y;
+    };
+    for (const auto& c : {Case{5, 1, 137, 69}, Case{20, 3, 114, 87}, Case{12, 2, 115, 74}})
+    {
+        OpenWindow window (c.stored);
+        auto& editor = *window.editor;
+        EXPECT_EQ (lit_microphones (editor), std::vector<int>{c.stored});
+        EXPECT_EQ (shown_room (editor), c.room);
+        EXPECT_EQ (window.processor.selected_mic.load(), c.stored);
+        EXPECT_EQ (window.processor.loaded_microphone(), c.stored);
+        auto* plan = c.room == 1   ? (juce::Component*)&editor.room.plan1
+                     : c.room == 2 ? (juce::Component*)&editor.room.plan2
+                                   : &editor.room.plan3;
+        auto* lit = plan->getComponentAt (c.button_x + 8, c.button_y + 10);
+        ASSERT_NE (dynamic_cast<StateButton*> (lit), nullptr);
+        EXPECT_TRUE (dynamic_cast<StateButton*> (lit)->getToggleState());
+    }
+}
+
+TEST (Editor, MicrophoneClicksLoadOnlyNewResponses)
+{
+    OpenWindow window (5);
+    auto& editor = *window.editor;
+    auto& processor = window.processor;
+
+    // Another room shows its plan but keeps the response.
+    auto loads = processor.response_loads();
+    click (editor.room.room2_button);
+    EXPECT_EQ (shown_room (editor), 2);
+    EXPECT_EQ (processor.loaded_microphone(), 5);
+    EXPECT_EQ (processor.response_loads(), loads);
+
+    // Its microphone at (192, 81) is index 14: loaded, and plan 1's microphone goes off.
+    click (editor.room.plan2.mics[5]);
+    processor.wait_for_response();
+    EXPECT_EQ (processor.selected_mic.load(), 14);
+    EXPECT_EQ (processor.loaded_microphone(), 14);
+    EXPECT_EQ (lit_microphones (editor), std::vector<int>{14});
+    EXPECT_EQ (processor.response_loads(), loads + 1);
+
+    // The lit microphone again: nothing is loaded.
+    click (editor.room.plan2.mics[5]);
+    processor.wait_for_response();
+    EXPECT_EQ (processor.response_loads(), loads + 1);
+
+    // Another microphone of the same plan: only that one loads.
+    click (editor.room.plan2.mics[0]);
+    processor.wait_for_response();
+    EXPECT_EQ (processor.loaded_microphone(), 9);
+    EXPECT_EQ (processor.response_loads(), loads + 2);
+    EXPECT_EQ (lit_microphones (editor), std::vector<int>{9});
+}
+
+TEST (Editor, ClosingBeforeTheQueuedClicksKeepsTheIndex)
+{
+    for (const auto stored : {0, 12, 22})
+    {
+        AudioPluginAudioProcessor processor;
+        processor.selected_mic = stored;
+        {
+            AudioPluginAudioProcessorEditor editor (processor);
+        }
+        deliver_queued_messages();
+        EXPECT_EQ (processor.selected_mic.load(), stored);
+    }
+}
+
+TEST (Editor, AnIndexThatNamesNoMicrophoneOpensTheDefaultOne)
+{
+    for (const auto stored : {-1, 23, 1000})
+    {
+        OpenWindow window (stored);
+        EXPECT_EQ (window.processor.selected_mic.load(), 5);
+        EXPECT_EQ (lit_microphones (*window.editor), std::vector<int>{5});
+        EXPECT_EQ (window.processor.loaded_microphone(), 5);
+    }
+}
