@@ -19,9 +19,19 @@ sox -n -r 48000 -b 24 -c 1 "$examples/notes.wav" \
 sox "$examples/notes.wav" -c 2 "$examples/dry.wav" gain -n -6 && rm "$examples/notes.wav"
 
 render=$build_dir/tools/loftmere-render
-"$render" "$examples/dry.wav" "$examples/wet-default.wav"
-"$render" "$examples/dry.wav" "$examples/wet-mix50-size80.wav" --set Mix=50 --set Size=80 --set "Pre Delay=0.4"
-echo "Rendered examples in $examples"
+# The same phrase in each room: room 1's centre (index 4) and its default microphone (5),
+# room 2 from its first ledge (17), room 3's A (20); then a long stretched room.
+wet_files=()
+for microphone in 4 5 17 20; do
+    wet="$examples/wet-microphone-$microphone.wav"
+    "$render" "$examples/dry.wav" "$wet" --microphone "$microphone" --set Mix=50 --tail 1.5 --quiet
+    wet_files+=("$wet")
+done
+"$render" "$examples/dry.wav" "$examples/wet-large.wav" --microphone 9 --set Mix=60 --set Size=100 \
+    --set "Pre Delay=0.4" --set "High Cut=0.8" --tail 2.5 --quiet
+wet_files+=("$examples/wet-large.wav")
+"$build_dir/tools/plot/loftmere-plot" "$examples/comparison.png" "$examples/dry.wav" "${wet_files[@]}"
+echo "Rendered examples and their comparison.png in $examples"
 
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
 rm -rf "$HOME/.vst3/LOFTMERE.vst3" "$HOME/.lv2/LOFTMERE.lv2"

@@ -17,14 +17,14 @@ struct RunResult
 
 RunResult run_render_tool (const juce::StringArray& arguments)
 {
-    juce::StringArray command { LOFTMERE_RENDER_TOOL };
+    juce::StringArray command{LOFTMERE_RENDER_TOOL};
     command.addArray (arguments);
     juce::ChildProcess process;
-    if (! process.start (command))
+    if (!process.start (command))
         return {};
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return {(int)process.getExitCode(), output};
 }
 
 class RenderTool : public testing::Test
@@ -34,16 +34,16 @@ protected:
 
     juce::File write_sine (const juce::String& name, double rate, double seconds, int channels = 2) const
     {
-        const auto length = (int) (rate * seconds);
+        const auto length = (int)(rate * seconds);
         juce::AudioBuffer<float> audio (channels, length);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < length; ++i)
-                audio.setSample (c, i, (float) (0.5 * std::sin (2.0 * std::numbers::pi * 1000.0 * i / rate)));
+                audio.setSample (c, i, (float)(0.5 * std::sin (2.0 * std::numbers::pi * 1000.0 * i / rate)));
 
         const auto target = file (name);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (target.createOutputStream().release(), rate, (unsigned) channels, 24, {}, 0));
+            wav.createWriterFor (target.createOutputStream().release(), rate, (unsigned)channels, 24, {}, 0));
         writer->writeFromAudioSampleBuffer (audio, 0, length);
         return target;
     }
@@ -51,12 +51,13 @@ protected:
     static juce::AudioBuffer<float> read (const juce::File& wav_file, double* rate = nullptr)
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wav_file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (wav_file.createInputStream().release(), true));
         if (reader == nullptr)
             return {};
         if (rate != nullptr)
             *rate = reader->sampleRate;
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
     }
@@ -76,8 +77,14 @@ protected:
 TEST_F (RenderTool, RendersAFileThroughThePlugIn)
 {
     const auto input = write_sine ("in.wav", 48000.0, 1.0);
-    const auto result = run_render_tool ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--set", "Mix=0",
-                                           "--set", "Input=-12", "--tail", "0.5" });
+    const auto result = run_render_tool ({input.getFullPathName(),
+                                          file ("out.wav").getFullPathName(),
+                                          "--set",
+                                          "Mix=0",
+                                          "--set",
+                                          "Input=-12",
+                                          "--tail",
+                                          "0.5"});
     ASSERT_EQ (result.exit_code, 0) << result.output;
 
     double rate = 0.0;
@@ -92,10 +99,18 @@ TEST_F (RenderTool, RendersAFileThroughThePlugIn)
 TEST_F (RenderTool, Vst3AndLv2BuildsRenderTheSameAudio)
 {
     const auto input = write_sine ("in.wav", 44100.0, 0.5);
-    for (const auto* format : { "vst3", "lv2" })
+    for (const auto* format : {"vst3", "lv2"})
     {
-        const auto result = run_render_tool ({ input.getFullPathName(), file (juce::String (format) + ".wav").getFullPathName(),
-                                               "--format", format, "--set", "Drive=60", "--set", "Mix=40", "--bits", "32" });
+        const auto result = run_render_tool ({input.getFullPathName(),
+                                              file (juce::String (format) + ".wav").getFullPathName(),
+                                              "--format",
+                                              format,
+                                              "--set",
+                                              "Drive=60",
+                                              "--set",
+                                              "Mix=40",
+                                              "--bits",
+                                              "32"});
         ASSERT_EQ (result.exit_code, 0) << format << ": " << result.output;
     }
     const auto vst3 = read (file ("vst3.wav")), lv2 = read (file ("lv2.wav"));
@@ -108,7 +123,8 @@ TEST_F (RenderTool, Vst3AndLv2BuildsRenderTheSameAudio)
 TEST_F (RenderTool, ResamplesToTheRequestedRate)
 {
     const auto input = write_sine ("in.wav", 44100.0, 0.5, 1);
-    const auto result = run_render_tool ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--rate", "88200" });
+    const auto result =
+        run_render_tool ({input.getFullPathName(), file ("out.wav").getFullPathName(), "--rate", "88200"});
     ASSERT_EQ (result.exit_code, 0) << result.output;
     double rate = 0.0;
     const auto output = read (file ("out.wav"), &rate);
@@ -120,15 +136,21 @@ TEST_F (RenderTool, ResamplesToTheRequestedRate)
 TEST_F (RenderTool, StartsFromASavedStateOrAPreset)
 {
     const auto input = write_sine ("in.wav", 48000.0, 0.5);
-    const juce::StringArray settings { "--set", "Mix=0", "--set", "Output=-6", "--set", "Drive=80", "--bits", "32" };
+    const juce::StringArray settings{"--set", "Mix=0", "--set", "Output=-6", "--set", "Drive=80", "--bits", "32"};
 
-    auto arguments = juce::StringArray { input.getFullPathName(), file ("set.wav").getFullPathName(), "--save-state",
-                                         file ("state.bin").getFullPathName() };
+    auto arguments = juce::StringArray{input.getFullPathName(),
+                                       file ("set.wav").getFullPathName(),
+                                       "--save-state",
+                                       file ("state.bin").getFullPathName()};
     arguments.addArray (settings);
     ASSERT_EQ (run_render_tool (arguments).exit_code, 0);
 
-    const auto from_state = run_render_tool ({ input.getFullPathName(), file ("state.wav").getFullPathName(), "--state",
-                                               file ("state.bin").getFullPathName(), "--bits", "32" });
+    const auto from_state = run_render_tool ({input.getFullPathName(),
+                                              file ("state.wav").getFullPathName(),
+                                              "--state",
+                                              file ("state.bin").getFullPathName(),
+                                              "--bits",
+                                              "32"});
     ASSERT_EQ (from_state.exit_code, 0) << from_state.output;
 
     file ("mine.preset").replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -138,18 +160,49 @@ TEST_F (RenderTool, StartsFromASavedStateOrAPreset)
   <PARAM id="Drive" value="80.0"/>
 </op>
 )");
-    const auto from_preset = run_render_tool ({ input.getFullPathName(), file ("preset.wav").getFullPathName(), "--preset",
-                                                file ("mine.preset").getFullPathName(), "--bits", "32" });
+    const auto from_preset = run_render_tool ({input.getFullPathName(),
+                                               file ("preset.wav").getFullPathName(),
+                                               "--preset",
+                                               file ("mine.preset").getFullPathName(),
+                                               "--bits",
+                                               "32"});
     ASSERT_EQ (from_preset.exit_code, 0) << from_preset.output;
 
     const auto expected = read (file ("set.wav"));
-    for (const auto* name : { "state.wav", "preset.wav" })
+    for (const auto* name : {"state.wav", "preset.wav"})
     {
         const auto rendered = read (file (name));
         ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples()) << name;
         for (int i = 0; i < expected.getNumSamples(); ++i)
             ASSERT_EQ (rendered.getSample (0, i), expected.getSample (0, i)) << name << " at " << i;
     }
+}
+
+TEST_F (RenderTool, EachMicrophoneSoundsItsOwnRoom)
+{
+    const auto input = write_sine ("in.wav", 44100.0, 0.3);
+    for (const auto* index : {"0", "14", "22"})
+    {
+        const auto result = run_render_tool ({input.getFullPathName(),
+                                              file (juce::String (index) + ".wav").getFullPathName(),
+                                              "--microphone",
+                                              index,
+                                              "--set",
+                                              "Mix=100",
+                                              "--bits",
+                                              "32"});
+        ASSERT_EQ (result.exit_code, 0) << result.output;
+    }
+    const auto a = read (file ("0.wav")), b = read (file ("14.wav")), c = read (file ("22.wav"));
+    EXPECT_GT (a.getMagnitude (0, 0, a.getNumSamples()), 0.0f);
+    int differing_ab = 0, differing_bc = 0;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+    {
+        differing_ab += a.getSample (0, i) != b.getSample (0, i) ? 1 : 0;
+        differing_bc += b.getSample (0, i) != c.getSample (0, i) ? 1 : 0;
+    }
+    EXPECT_GT (differing_ab, a.getNumSamples() / 2);
+    EXPECT_GT (differing_bc, a.getNumSamples() / 2);
 }
 
 TEST_F (RenderTool, RefusesBadArgumentsWithAClearMessage)
@@ -164,35 +217,47 @@ TEST_F (RenderTool, RefusesBadArgumentsWithAClearMessage)
         juce::StringArray arguments;
         const char* message;
     };
-    const Case cases[] {
-        { { input, out, "--set", "Reverb=3" }, "unknown parameter \"Reverb\"" },
-        { { input, out, "--set", "Mix=150" }, "outside its range 0 to 100" },
-        { { input, out, "--set", "Pre Delay=lots" }, "not a number" },
-        { { input, out, "--set", "Mix" }, "--set needs ID=value" },
-        { { file ("missing.wav").getFullPathName(), out }, "no such file" },
-        { { file ("noise.wav").getFullPathName(), out }, "not a WAV, AIFF or FLAC file" },
-        { { input, out, "--plugin", file ("nowhere.vst3").getFullPathName() }, "no VST3 plug-in at" },
-        { { input, out, "--format", "vst2" }, "--format must be vst3 or lv2" },
-        { { input, out, "--block", "0" }, "--block must be a whole number" },
-        { { input, out, "--state", file ("bad.state").getFullPathName() }, "is not a LOFTMERE state block" },
-        { { input }, "an INPUT and an OUTPUT file are needed" },
-        { { input, out, "--volume", "11" }, "unknown option --volume" },
-        { { input, file ("out.mp3").getFullPathName() }, "use a .wav, .aiff or .flac file name" },
+    const Case cases[]{
+        {{input, out, "--set", "Reverb=3"}, "unknown parameter \"Reverb\""},
+        {{input, out, "--set", "Mix=150"}, "outside its range 0 to 100"},
+        {{input, out, "--set", "Pre Delay=lots"}, "not a number"},
+        {{input, out, "--set", "Mix"}, "--set needs ID=value"},
+        {{file ("missing.wav").getFullPathName(), out}, "no such file"},
+        {{file ("noise.wav").getFullPathName(), out}, "not a WAV, AIFF or FLAC file"},
+        {{input, out, "--plugin", file ("nowhere.vst3").getFullPathName()}, "no VST3 plug-in at"},
+        {{input, out, "--format", "vst2"}, "--format must be vst3 or lv2"},
+        {{input, out, "--block", "0"}, "--block must be a whole number"},
+        {{input, out, "--microphone", "23"}, "--microphone must be a whole number from 0 to 22"},
+        {{input, out, "--state", file ("bad.state").getFullPathName()}, "is not a LOFTMERE state block"},
+        {{input}, "an INPUT and an OUTPUT file are needed"},
+        {{input, out, "--volume", "11"}, "unknown option --volume"},
+        {{input, file ("out.mp3").getFullPathName()}, "use a .wav, .aiff or .flac file name"},
     };
 
     for (const auto& c : cases)
     {
         const auto result = run_render_tool (c.arguments);
         EXPECT_EQ (result.exit_code, 1) << c.arguments.joinIntoString (" ");
-        EXPECT_TRUE (result.output.contains (c.message)) << c.arguments.joinIntoString (" ") << " said: " << result.output;
+        EXPECT_TRUE (result.output.contains (c.message))
+            << c.arguments.joinIntoString (" ") << " said: " << result.output;
     }
     EXPECT_FALSE (file ("out.wav").exists());
 }
 
 TEST_F (RenderTool, HelpDescribesEveryOption)
 {
-    const auto result = run_render_tool ({ "--help" });
+    const auto result = run_render_tool ({"--help"});
     EXPECT_EQ (result.exit_code, 0);
-    for (const auto* option : { "--set", "--state", "--preset", "--format", "--plugin", "--rate", "--block", "--tail", "--bits", "--save-state" })
+    for (const auto* option : {"--set",
+                               "--state",
+                               "--preset",
+                               "--format",
+                               "--plugin",
+                               "--rate",
+                               "--block",
+                               "--tail",
+                               "--bits",
+                               "--save-state",
+                               "--microphone"})
         EXPECT_TRUE (result.output.contains (option)) << option;
 }

@@ -18,19 +18,20 @@ struct RenderError
 
 juce::AudioBuffer<float> read_input (const juce::File& file, double& file_rate)
 {
-    if (! file.existsAsFile())
-        throw RenderError { "cannot read " + file.getFullPathName() + ": no such file" };
+    if (!file.existsAsFile())
+        throw RenderError{"cannot read " + file.getFullPathName() + ": no such file"};
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
-        throw RenderError { "cannot read " + file.getFullPathName() + ": not a WAV, AIFF or FLAC file this tool can decode" };
-    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max()
-        || reader->numChannels == 0 || reader->sampleRate <= 0.0)
-        throw RenderError { "cannot read " + file.getFullPathName() + ": the file holds no audio" };
+        throw RenderError{"cannot read " + file.getFullPathName() +
+                          ": not a WAV, AIFF or FLAC file this tool can decode"};
+    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64)std::numeric_limits<int>::max() ||
+        reader->numChannels == 0 || reader->sampleRate <= 0.0)
+        throw RenderError{"cannot read " + file.getFullPathName() + ": the file holds no audio"};
 
-    const auto length = (int) reader->lengthInSamples;
+    const auto length = (int)reader->lengthInSamples;
     juce::AudioBuffer<float> audio (2, length);
     reader->read (&audio, 0, length, 0, true, true);
     file_rate = reader->sampleRate;
@@ -43,12 +44,13 @@ juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& audio, doubl
         return audio;
 
     const auto ratio = from_rate / to_rate;
-    const auto length = (int) std::floor (audio.getNumSamples() / ratio);
+    const auto length = (int)std::floor (audio.getNumSamples() / ratio);
     juce::AudioBuffer<float> result (audio.getNumChannels(), length);
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
     {
         juce::WindowedSincInterpolator interpolator;
-        interpolator.process (ratio, audio.getReadPointer (channel), result.getWritePointer (channel), length, audio.getNumSamples(), 0);
+        interpolator.process (
+            ratio, audio.getReadPointer (channel), result.getWritePointer (channel), length, audio.getNumSamples(), 0);
     }
     return result;
 }
@@ -57,20 +59,20 @@ juce::MemoryBlock read_start_state (const RenderOptions& options)
 {
     const auto file = options.state ? *options.state : *options.preset;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        throw RenderError { "cannot read " + file.getFullPathName() };
+    if (!file.loadFileAsData (bytes))
+        throw RenderError{"cannot read " + file.getFullPathName()};
 
     if (options.state)
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
-        if (xml == nullptr || ! xml->hasTagName ("op"))
-            throw RenderError { file.getFullPathName() + " is not a LOFTMERE state block" };
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize());
+        if (xml == nullptr || !xml->hasTagName ("op"))
+            throw RenderError{file.getFullPathName() + " is not a LOFTMERE state block"};
         return bytes;
     }
 
     const auto xml = juce::parseXML (bytes.toString());
-    if (xml == nullptr || ! xml->hasTagName ("op"))
-        throw RenderError { file.getFullPathName() + " is not a LOFTMERE preset file" };
+    if (xml == nullptr || !xml->hasTagName ("op"))
+        throw RenderError{file.getFullPathName() + " is not a LOFTMERE preset file"};
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
@@ -83,9 +85,22 @@ void apply_settings (juce::AudioPluginInstance& plugin, const std::vector<Render
         auto* parameter = host::find_parameter (plugin, setting.id);
         const auto* entry = ParameterIds::find (setting.id.toStdString());
         if (parameter == nullptr || entry == nullptr)
-            throw RenderError { "the plug-in has no parameter \"" + setting.id + "\"" };
+            throw RenderError{"the plug-in has no parameter \"" + setting.id + "\""};
         parameter->setValueNotifyingHost ((setting.value - entry->min) / (entry->max - entry->min));
     }
+}
+
+void choose_microphone (juce::AudioPluginInstance& plugin, host::Format format, int index)
+{
+    const auto current = host::read_plugin_state (plugin, format);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (current.getData(), (int)current.getSize());
+    if (xml == nullptr)
+        throw RenderError{"the plug-in gave no state to choose a microphone in"};
+    xml->setAttribute ("selected_microphone", index);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    if (!host::write_plugin_state (plugin, format, block))
+        throw RenderError{"the plug-in did not take the microphone"};
 }
 
 std::unique_ptr<juce::AudioFormat> format_for_output (const juce::File& file)
@@ -97,7 +112,7 @@ std::unique_ptr<juce::AudioFormat> format_for_output (const juce::File& file)
         return std::make_unique<juce::AiffAudioFormat>();
     if (extension == ".flac")
         return std::make_unique<juce::FlacAudioFormat>();
-    throw RenderError { "cannot write " + file.getFullPathName() + ": use a .wav, .aiff or .flac file name" };
+    throw RenderError{"cannot write " + file.getFullPathName() + ": use a .wav, .aiff or .flac file name"};
 }
 
 void write_output (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
@@ -111,18 +126,19 @@ void write_output (const juce::File& file, const juce::AudioBuffer<float>& audio
     {
         std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
         if (stream == nullptr)
-            throw RenderError { "cannot write " + file.getFullPathName() };
+            throw RenderError{"cannot write " + file.getFullPathName()};
 
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+            format->createWriterFor (stream.get(), rate, (unsigned int)audio.getNumChannels(), bits, {}, 0));
         if (writer == nullptr)
-            throw RenderError { "cannot write " + file.getFullPathName() + " at " + juce::String (rate) + " Hz, " + juce::String (bits) + " bit" };
+            throw RenderError{"cannot write " + file.getFullPathName() + " at " + juce::String (rate) + " Hz, " +
+                              juce::String (bits) + " bit"};
         stream.release();
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw RenderError { "cannot write " + file.getFullPathName() };
+        if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            throw RenderError{"cannot write " + file.getFullPathName()};
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        throw RenderError { "cannot write " + file.getFullPathName() };
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw RenderError{"cannot write " + file.getFullPathName()};
 }
 
 class ProgressBar
@@ -132,15 +148,15 @@ public:
 
     void show (double fraction)
     {
-        if (! visible)
+        if (!visible)
             return;
-        const auto percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
+        const auto percent = juce::jlimit (0, 100, (int)(fraction * 100.0));
         if (percent == last_percent)
             return;
         last_percent = percent;
         const auto filled = percent / 2;
-        std::cerr << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (50 - filled), ' ') << "] "
-                  << percent << "%" << std::flush;
+        std::cerr << "\rrendering [" << std::string ((size_t)filled, '#') << std::string ((size_t)(50 - filled), ' ')
+                  << "] " << percent << "%" << std::flush;
     }
 
     void finish()
@@ -154,15 +170,18 @@ private:
     int last_percent = -1;
 };
 
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, double rate, const RenderOptions& options)
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
+                                 const juce::AudioBuffer<float>& input,
+                                 double rate,
+                                 const RenderOptions& options)
 {
     const auto block_size = options.block_size;
-    const auto total = input.getNumSamples() + (int) std::round (options.tail_seconds * rate);
+    const auto total = input.getNumSamples() + (int)std::round (options.tail_seconds * rate);
     juce::AudioBuffer<float> output (2, total);
     juce::AudioBuffer<float> block (2, block_size);
     juce::MidiBuffer midi;
 
-    ProgressBar progress (! options.quiet && total > (int) (5.0 * rate));
+    ProgressBar progress (!options.quiet && total > (int)(5.0 * rate));
     plugin.prepareToPlay (rate, block_size);
 
     for (int start = 0; start < total; start += block_size)
@@ -180,7 +199,7 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
 
         for (int channel = 0; channel < 2; ++channel)
             output.copyFrom (channel, start, block, channel, 0, count);
-        progress.show ((double) (start + count) / total);
+        progress.show ((double)(start + count) / total);
     }
 
     progress.finish();
@@ -198,20 +217,23 @@ int run (const RenderOptions& options)
     const auto format = options.format == "lv2" ? host::Format::lv2 : host::Format::vst3;
     host::PluginHost plugin_host;
     juce::String error;
-    auto plugin = plugin_host.load (format, options.plugin.value_or (host::built_plugin (format)), rate, options.block_size, error);
+    auto plugin = plugin_host.load (
+        format, options.plugin.value_or (host::built_plugin (format)), rate, options.block_size, error);
     if (plugin == nullptr)
-        throw RenderError { error };
+        throw RenderError{error};
 
     juce::AudioProcessor::BusesLayout stereo;
     stereo.inputBuses.add (juce::AudioChannelSet::stereo());
     stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (! plugin->setBusesLayout (stereo))
-        throw RenderError { "the plug-in refused a stereo layout" };
+    if (!plugin->setBusesLayout (stereo))
+        throw RenderError{"the plug-in refused a stereo layout"};
     plugin->setNonRealtime (true);
 
     if (options.state || options.preset)
-        if (! host::write_plugin_state (*plugin, format, read_start_state (options)))
-            throw RenderError { "the plug-in did not take the state" };
+        if (!host::write_plugin_state (*plugin, format, read_start_state (options)))
+            throw RenderError{"the plug-in did not take the state"};
+    if (options.microphone)
+        choose_microphone (*plugin, format, *options.microphone);
     apply_settings (*plugin, options.settings);
 
     const auto output = render (*plugin, audio, rate, options);
@@ -220,8 +242,8 @@ int run (const RenderOptions& options)
     if (options.save_state)
     {
         const auto block = host::read_plugin_state (*plugin, format);
-        if (block.isEmpty() || ! options.save_state->replaceWithData (block.getData(), block.getSize()))
-            throw RenderError { "cannot save the state to " + options.save_state->getFullPathName() };
+        if (block.isEmpty() || !options.save_state->replaceWithData (block.getData(), block.getSize()))
+            throw RenderError{"cannot save the state to " + options.save_state->getFullPathName()};
     }
     return 0;
 }
@@ -237,7 +259,7 @@ int main (int argc, char** argv)
 
     juce::String error;
     const auto options = parse_render_options (arguments, error);
-    if (! options)
+    if (!options)
     {
         std::cerr << "loftmere-render: " << error << "\n";
         return 1;

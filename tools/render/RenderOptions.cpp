@@ -14,8 +14,7 @@ juce::String known_parameter_ids()
 bool is_number (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE")
-           && trimmed.containsAnyOf ("0123456789");
+    return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE") && trimmed.containsAnyOf ("0123456789");
 }
 
 std::optional<RenderOptions::Setting> parse_setting (const juce::String& text, juce::String& error)
@@ -35,19 +34,19 @@ std::optional<RenderOptions::Setting> parse_setting (const juce::String& text, j
         error = "unknown parameter \"" + id + "\"; the parameters are " + known_parameter_ids();
         return std::nullopt;
     }
-    if (! is_number (value_text))
+    if (!is_number (value_text))
     {
         error = "the value for \"" + id + "\" is not a number: \"" + value_text + "\"";
         return std::nullopt;
     }
     const auto value = value_text.getFloatValue();
-    if (! (value >= entry->min && value <= entry->max))
+    if (!(value >= entry->min && value <= entry->max))
     {
-        error = "the value " + value_text + " for \"" + id + "\" is outside its range " + juce::String (entry->min) + " to "
-                + juce::String (entry->max);
+        error = "the value " + value_text + " for \"" + id + "\" is outside its range " + juce::String (entry->min) +
+                " to " + juce::String (entry->max);
         return std::nullopt;
     }
-    return RenderOptions::Setting { id, value };
+    return RenderOptions::Setting{id, value};
 }
 } // namespace
 
@@ -70,6 +69,8 @@ Options:
                        Drive       0 .. 100    %
                        Output    -12 .. 12     dB
                      e.g. --set "Mix=100" --set "Pre Delay=0.5"
+  --microphone N     play the room microphone N, 0 .. 22 (room 1: 0-8, room 2:
+                     9-17, room 3: 18-22; default: the saved one, else 5)
   --state FILE       start from a saved plug-in state block
   --preset FILE      start from a LOFTMERE preset file (.preset)
   --save-state FILE  after rendering, save the plug-in's state block to FILE
@@ -86,7 +87,7 @@ Options:
   --quiet            no progress bar
   --help             this text
 
---set values apply after --state or --preset. Exit status: 0 on success, 1 on a bad
+--microphone and --set apply after --state or --preset. Exit status: 0 on success, 1 on a bad
 argument, a missing plug-in, or an unreadable or unwritable file.
 )";
 }
@@ -99,7 +100,7 @@ std::optional<RenderOptions> parse_render_options (const juce::StringArray& argu
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        auto next_value = [&] () -> std::optional<juce::String>
+        auto next_value = [&]() -> std::optional<juce::String>
         {
             if (i + 1 >= arguments.size())
             {
@@ -119,20 +120,20 @@ std::optional<RenderOptions> parse_render_options (const juce::StringArray& argu
             options.quiet = true;
             continue;
         }
-        if (! argument.startsWith ("--"))
+        if (!argument.startsWith ("--"))
         {
             files.add (argument);
             continue;
         }
 
         const auto value = next_value();
-        if (! value)
+        if (!value)
             return std::nullopt;
 
         if (argument == "--set")
         {
             const auto setting = parse_setting (*value, error);
-            if (! setting)
+            if (!setting)
                 return std::nullopt;
             options.settings.push_back (*setting);
         }
@@ -140,6 +141,16 @@ std::optional<RenderOptions> parse_render_options (const juce::StringArray& argu
             options.state = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         else if (argument == "--preset")
             options.preset = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+        else if (argument == "--microphone")
+        {
+            const auto index = value->getIntValue();
+            if (!value->containsOnly ("0123456789") || value->isEmpty() || index < 0 || index > 22)
+            {
+                error = "--microphone must be a whole number from 0 to 22, got \"" + *value + "\"";
+                return std::nullopt;
+            }
+            options.microphone = index;
+        }
         else if (argument == "--save-state")
             options.save_state = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         else if (argument == "--plugin")
@@ -156,7 +167,7 @@ std::optional<RenderOptions> parse_render_options (const juce::StringArray& argu
         else if (argument == "--rate")
         {
             const auto rate = value->getDoubleValue();
-            if (! is_number (*value) || rate < 8000.0 || rate > 768000.0)
+            if (!is_number (*value) || rate < 8000.0 || rate > 768000.0)
             {
                 error = "--rate must be a sample rate from 8000 to 768000 Hz, got \"" + *value + "\"";
                 return std::nullopt;
@@ -166,7 +177,7 @@ std::optional<RenderOptions> parse_render_options (const juce::StringArray& argu
         else if (argument == "--block")
         {
             const auto block = value->getIntValue();
-            if (! value->containsOnly ("0123456789") || block < 1 || block > 65536)
+            if (!value->containsOnly ("0123456789") || block < 1 || block > 65536)
             {
                 error = "--block must be a whole number from 1 to 65536, got \"" + *value + "\"";
                 return std::nullopt;
@@ -176,7 +187,7 @@ std::optional<RenderOptions> parse_render_options (const juce::StringArray& argu
         else if (argument == "--tail")
         {
             const auto tail = value->getDoubleValue();
-            if (! is_number (*value) || tail < 0.0 || tail > 600.0)
+            if (!is_number (*value) || tail < 0.0 || tail > 600.0)
             {
                 error = "--tail must be 0 to 600 seconds, got \"" + *value + "\"";
                 return std::nullopt;

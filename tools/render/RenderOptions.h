@@ -22,6 +22,7 @@ struct RenderOptions
     std::optional<juce::File> state;
     std::optional<juce::File> preset;
     std::optional<juce::File> save_state;
+    std::optional<int> microphone;
     std::optional<double> sample_rate;
     int block_size = 512;
     double tail_seconds = 0.0;
