@@ -24,16 +24,16 @@ inline constexpr std::string_view high_cut = "High Cut";
 inline constexpr std::string_view drive = "Drive";
 inline constexpr std::string_view output = "Output";
 
-inline constexpr std::array<Entry, 8> table { {
-    { input, -12.0f, 12.0f, 0.0f },
-    { mix, 0.0f, 100.0f, 25.0f },
-    { size, 0.0f, 100.0f, 50.0f },
-    { pre_delay, 0.0f, 1.0f, 0.0f },
-    { low_cut, 0.0f, 1.0f, 0.0f },
-    { high_cut, 0.0f, 1.0f, 1.0f },
-    { drive, 0.0f, 100.0f, 0.0f },
-    { output, -12.0f, 12.0f, 0.0f },
-} };
+inline constexpr std::array<Entry, 8> table{{
+    {input, -12.0f, 12.0f, 0.0f},
+    {mix, 0.0f, 100.0f, 25.0f},
+    {size, 0.0f, 100.0f, 50.0f},
+    {pre_delay, 0.0f, 1.0f, 0.0f},
+    {low_cut, 0.0f, 1.0f, 0.0f},
+    {high_cut, 0.0f, 1.0f, 1.0f},
+    {drive, 0.0f, 100.0f, 0.0f},
+    {output, -12.0f, 12.0f, 0.0f},
+}};
 
 constexpr const Entry* find (std::string_view id)
 {

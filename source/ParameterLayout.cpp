@@ -21,9 +21,9 @@ std::unique_ptr<juce::AudioParameterFloat> make_parameter (std::string_view id_t
     const auto& entry = *ParameterIds::find (id_text);
     const juce::String id (id_text.data(), id_text.size());
     return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 0 },
+        juce::ParameterID{id, 0},
         id,
-        juce::NormalisableRange<float> { entry.min, entry.max, 0.0f, 1.0f, false },
+        juce::NormalisableRange<float>{entry.min, entry.max, 0.0f, 1.0f, false},
         entry.default_value,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (to_text)));
 }
@@ -33,8 +33,7 @@ auto with_unit (const char* unit)
     return [unit] (float value, int) { return ParameterMapping::with_unit (value, unit); };
 }
 
-template <typename Mapping>
-auto mapped_with_unit (Mapping mapping, const char* unit)
+template <typename Mapping> auto mapped_with_unit (Mapping mapping, const char* unit)
 {
     return [mapping, unit] (float value, int) { return ParameterMapping::with_unit (mapping (value), unit); };
 }

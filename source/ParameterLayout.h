@@ -10,10 +10,16 @@ namespace ParameterMapping
 inline double pre_delay_ms (double v) { return std::exp (5.707110404968262 * v) - 1.0; }
 
 // 20 .. 300 Hz.
-inline double low_cut_hz (double v) { return 20.0 * (1.0 - v) + 300.0 * (std::exp (3.0 * v) - 1.0) / 19.08553695678711; }
+inline double low_cut_hz (double v)
+{
+    return 20.0 * (1.0 - v) + 300.0 * (std::exp (3.0 * v) - 1.0) / 19.08553695678711;
+}
 
 // 1000 .. 20000 Hz.
-inline double high_cut_hz (double v) { return 1000.0 * (1.0 - v) + 20000.0 * (std::exp (3.0 * v) - 1.0) / 19.08553695678711; }
+inline double high_cut_hz (double v)
+{
+    return 1000.0 * (1.0 - v) + 20000.0 * (std::exp (3.0 * v) - 1.0) / 19.08553695678711;
+}
 
 // A value rounded to one digit after the point, followed by its unit: "16.3ms".
 juce::String with_unit (double value, const char* unit);
