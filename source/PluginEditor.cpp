@@ -23,11 +23,11 @@ constexpr int knob_top = 300;
 int knob_x (int i) { return 165 + (193 * i + 1) / 2; }
 } // namespace
 
-AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& processor)
-    : AudioProcessorEditor (processor), processor_ref (processor),
+AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& owner)
+    : AudioProcessorEditor (owner), processor_ref (owner),
       background (embedded_image (BinaryData::background_png, BinaryData::background_pngSize)),
-      style (embedded_image (BinaryData::slider_png, BinaryData::slider_pngSize)), input_spectrum (processor.input_fft),
-      output_spectrum (processor.output_fft), preset_manager (&processor.preset_manager), sliders{&input_slider,
+      style (embedded_image (BinaryData::slider_png, BinaryData::slider_pngSize)), input_spectrum (owner.input_fft),
+      output_spectrum (owner.output_fft), preset_manager (&owner.preset_manager), sliders{&input_slider,
                                                                                                   &mix_slider,
                                                                                                   &size_slider,
                                                                                                   &pre_delay_slider,
@@ -46,7 +46,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     {
         const auto id = ParameterIds::table[i].id;
         attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            processor.parameters, juce::String (id.data(), id.size()), *sliders[i]);
+            owner.parameters, juce::String (id.data(), id.size()), *sliders[i]);
     }
 
     addAndMakeVisible (input_spectrum);
@@ -85,7 +85,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     for (int index = 0; index < Microphones::count; ++index)
         microphone_button (index).onClick = [this, index] { on_microphone_clicked (index); };
 
-    apply_microphone_index (processor.selected_mic);
+    apply_microphone_index (owner.selected_mic);
 
     setSize (window_width, window_height);
     juce::Desktop::getInstance().setGlobalScaleFactor (0.8f);

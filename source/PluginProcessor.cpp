@@ -2,6 +2,7 @@
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "PluginEditor.h"
+#include "TextValidation.h"
 
 const juce::Identifier AudioPluginAudioProcessor::mic_id{"selected_microphone"};
 const juce::String AudioPluginAudioProcessor::program_name{"Default"};
@@ -33,8 +34,19 @@ std::unique_ptr<juce::XmlElement> parse_state_block (const void* data, int size)
     if (length == 0 || (juce::uint64)length > (juce::uint64)size - 8)
         return nullptr;
 
-    juce::XmlDocument document (
-        juce::String::fromUTF8 (bytes + 8, (int)juce::jmin<juce::uint32> (length, (juce::uint32)size - 8)));
+    auto text_length = (size_t) juce::jmin<juce::uint32> (length, (juce::uint32) size - 8);
+    // The text ends at its terminating zero, if one comes before the stated length.
+    for (size_t i = 0; i < text_length; ++i)
+        if (bytes[8 + i] == 0)
+        {
+            text_length = i;
+            break;
+        }
+    // Only well-formed UTF-8 reaches the XML reader, which reads past the end of malformed text.
+    if (! is_valid_utf8 (bytes + 8, text_length))
+        return nullptr;
+
+    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) text_length));
     auto xml = document.getDocumentElement();
     if (xml == nullptr || document.getLastParseError().isNotEmpty())
         return nullptr;

@@ -1,4 +1,5 @@
 #include "PresetManager.h"
+#include "TextValidation.h"
 
 namespace Utilities
 {
@@ -19,6 +20,9 @@ juce::File standard_preset_directory()
     return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getChildFile ("LOFTMERE");
 #endif
 }
+
+// A preset is a few hundred bytes; anything far larger is not one.
+constexpr size_t max_preset_bytes = 1 << 20;
 
 std::mutex directory_lock;
 juce::File chosen_directory;
@@ -109,8 +113,16 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (!file.existsAsFile())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
-    if (xml == nullptr || !xml->hasTagName (valueTreeState.state.getType().toString()))
+    // Preset files come from anywhere: only well-formed UTF-8 text that parses cleanly is read
+    // (the XML reader reads past the end of malformed text).
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > max_preset_bytes
+        || ! is_valid_utf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        return false;
+    juce::XmlDocument document (bytes.toString());
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty()
+        || ! xml->hasTagName (valueTreeState.state.getType().toString()))
         return false;
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (!tree.isValid())

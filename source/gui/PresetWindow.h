@@ -25,6 +25,7 @@ private:
     void componentVisibilityChanged() override;
     void componentMovedOrResized (bool, bool) override {}
     void componentPeerChanged() override {}
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
     using juce::ComponentMovementWatcher::componentVisibilityChanged;
 
     RotarySliderStyle style;

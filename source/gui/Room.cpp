@@ -24,8 +24,8 @@ std::array<StateButton, N> make_mics (const juce::Image& picture, std::index_seq
 template <int N>
 Room::RoomPlan<N>::RoomPlan (juce::Image plan)
     : plan_image (std::move (plan)),
-      mics (make_mics<N> (image (BinaryData::microphone_png, BinaryData::microphone_pngSize),
-                          std::make_index_sequence<N>()))
+      mics (make_mics<(size_t) N> (image (BinaryData::microphone_png, BinaryData::microphone_pngSize),
+                          std::make_index_sequence<(size_t) N>()))
 {
     for (auto& mic : mics)
     {
@@ -43,7 +43,7 @@ template <int N> void Room::RoomPlan<N>::deactivate_all_mics()
             mic.setToggleState (false, juce::dontSendNotification);
 }
 
-template <int N> void Room::RoomPlan<N>::place_mics (const std::array<juce::Point<int>, N>& corners)
+template <int N> void Room::RoomPlan<N>::place_mics (const std::array<juce::Point<int>, (size_t) N>& corners)
 {
     for (size_t b = 0; b < corners.size(); ++b)
         mics[b].setBounds (corners[b].x, corners[b].y, mic_width, mic_height);

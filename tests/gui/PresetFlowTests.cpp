@@ -36,6 +36,7 @@ private:
     {
         std::vector<Answer> pending;
         std::vector<DialogSeen> seen;
+        juce::Component::SafePointer<juce::Component> answered;
         int waits = 0;
     };
 
@@ -50,7 +51,8 @@ private:
         if (state->pending.empty())
             return;
         auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        if (dialog == nullptr)
+        // A dialog just answered can still be closing: wait for the next one.
+        if (dialog == nullptr || dialog == state->answered.getComponent())
         {
             // A busy machine can take a while to show the dialog.
             if (++state->waits < 2000)
@@ -65,6 +67,7 @@ private:
         const auto respond = state->pending.front();
         state->pending.erase (state->pending.begin());
         const auto result = respond (*dialog);
+        state->answered = dialog;
         schedule (state);
         dialog->exitModalState (result);
     }

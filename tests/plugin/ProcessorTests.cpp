@@ -143,6 +143,8 @@ TEST (Processor, BadStateBlocksChangeNothing)
         {"unparsable XML", raw_block (0x21324356, 9, "<op <<< >")},
         {"another root",
          block_of (R"(<other presetName="x" selected_microphone="3"><PARAM id="Mix" value="10"/></other>)")},
+        // Malformed UTF-8 that once made the XML reader run past the end of the text.
+        {"malformed UTF-8", raw_block (0x21324356, 29, "<op\xf9\xf9\xf9\xf9\xf9 selected_microphone=\"1\"/>")},
     };
     for (const auto& [what, block] : blocks)
     {

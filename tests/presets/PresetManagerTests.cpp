@@ -105,8 +105,11 @@ TEST_F (Presets, UnreadablePresetFilesChangeNothing)
     file ("broken.preset").replaceWithText ("<op><PARAM id=\"Mix\" value=\"1\"");
     file ("foreign.preset").replaceWithText ("<other><PARAM id=\"Mix\" value=\"1\"/></other>");
     file ("binary.preset").replaceWithData ("\x01\x02\x03", 3);
+    // Malformed UTF-8 once made the XML reader run past the end of the text.
+    const std::string malformed = "<op selected_microphone=\"3\"><PARAM id=\"Mix\" value=\"1\"/>\xf9\xf9\xf9\xf9</op>";
+    file ("malformed.preset").replaceWithData (malformed.data(), malformed.size());
 
-    for (const auto* name : {"broken", "foreign", "binary", "missing"})
+    for (const auto* name : {"broken", "foreign", "binary", "malformed", "missing"})
     {
         EXPECT_FALSE (processor.load_preset (name)) << name;
         EXPECT_NEAR (value ("Mix"), 60.0f, 1e-4f) << name;

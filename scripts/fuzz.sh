@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs each on a copy of its seed corpus for a bounded time (seconds, default 30).
+# Any crash, leak, hang or sanitizer report fails the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${LOFTMERE_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${1:-30}
+
+export CCACHE_BASEDIR=$root
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DLOFTMERE_SANITIZE=address,undefined -DLOFTMERE_FUZZ=ON \
+    -DLOFTMERE_BUILD_TESTS=OFF -DLOFTMERE_BUILD_BENCH=OFF
+cmake --build "$build_dir" --parallel "$(nproc)" --target loftmere_fuzz_state loftmere_fuzz_preset loftmere_fuzz_wav
+
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=1
+for target in state preset wav; do
+    corpus=$build_dir/corpus/$target
+    rm -rf "$corpus" && mkdir -p "$corpus"
+    cp "$root/tests/fuzz/corpus/$target"/* "$corpus/"
+    echo "Fuzzing $target for $seconds s"
+    "$build_dir/tests/fuzz/loftmere_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 2>&1 | tail -n 12
+    status=${PIPESTATUS[0]}
+    if [ "$status" -ne 0 ]; then
+        echo "fuzz: $target FAILED"
+        exit 1
+    fi
+done
+echo "fuzz: 3 passed, 0 failed"

@@ -1,0 +1,56 @@
+// Fuzzes preset files: whatever a preset file holds, loading it never crashes, and a file
+// that is not a LOFTMERE preset changes nothing.
+
+#include "PluginProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+struct Rig
+{
+    Rig()
+    {
+        folder.createDirectory();
+        Utilities::PresetManager::setPresetDirectory (folder);
+        processor = std::make_unique<AudioPluginAudioProcessor>();
+        processor->prepareToPlay (48000.0, 64);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce_initialiser;
+    juce::File folder = juce::File::createTempFile ("loftmere-preset-fuzz");
+    std::unique_ptr<AudioPluginAudioProcessor> processor;
+};
+
+Rig& rig()
+{
+    static Rig* instance = new Rig();
+    return *instance;
+}
+
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& r = rig();
+    auto& plugin = *r.processor;
+    const auto file = r.folder.getChildFile ("fuzz.preset");
+    file.replaceWithData (data, size);
+
+    plugin.preset_manager.setCurrentPresetName ("before");
+    const auto before = plugin.parameters.copyState().createXml()->toString();
+    const auto loaded = plugin.load_preset ("fuzz");
+
+    if (! loaded)
+    {
+        check (plugin.preset_manager.getCurrentPresetName() == "before");
+        check (plugin.parameters.copyState().createXml()->toString() == before);
+    }
+    check (Microphones::is_valid (plugin.selected_mic));
+    return 0;
+}

@@ -1,0 +1,47 @@
+// Fuzzes the host state block: whatever bytes a host hands back, restoring them never
+// crashes, leaves every parameter in its range and the microphone one of the 23.
+
+#include "PluginProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+AudioPluginAudioProcessor& processor()
+{
+    static AudioPluginAudioProcessor* instance = []
+    {
+        static juce::ScopedJuceInitialiser_GUI juce_initialiser;
+        auto* p = new AudioPluginAudioProcessor();
+        p->prepareToPlay (48000.0, 64);
+        return p;
+    }();
+    return *instance;
+}
+
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& plugin = processor();
+    plugin.setStateInformation (data, (int) juce::jmin<size_t> (size, 1 << 20));
+
+    check (Microphones::is_valid (plugin.selected_mic));
+    for (auto* parameter : plugin.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto value = ranged->convertFrom0to1 (ranged->getValue());
+            check (value >= ranged->getNormalisableRange().start && value <= ranged->getNormalisableRange().end);
+        }
+
+    // The state it now writes reads back.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    check (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()) != nullptr);
+    return 0;
+}
