@@ -23,6 +23,11 @@
 #include <string>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -66,6 +71,24 @@ Memory read_memory()
 }
 
 double megabytes (long kb) { return (double)kb / 1024.0; }
+
+// Bytes the allocator has handed out and not had back, over all arenas, in kB: unlike the
+// resident size it does not move with freed pages the allocator keeps.
+long heap_in_use_kb()
+{
+    const auto info = mallinfo2();
+    return (long)((info.uordblks + info.hblkhd) / 1024);
+}
+
+juce::String load_average()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).trim() + " / " +
+           juce::File ("/proc/loadavg")
+               .loadFileAsString()
+               .fromFirstOccurrenceOf (" ", false, false)
+               .upToFirstOccurrenceOf (" ", false, false)
+               .trim();
+}
 
 juce::String cpu_model()
 {
@@ -206,6 +229,38 @@ double thread_cpu_seconds()
     return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
 }
 
+// What the calling thread has used: CPU time, page faults and context switches.
+struct ThreadUsage
+{
+    double cpu_seconds = 0.0;
+    long minor_faults = 0;
+    long major_faults = 0;
+    long voluntary_switches = 0;   // the thread waited (a lock, a sleep, I/O)
+    long involuntary_switches = 0; // the scheduler took the CPU away
+
+    static ThreadUsage now()
+    {
+        ThreadUsage usage;
+        usage.cpu_seconds = thread_cpu_seconds();
+        rusage r{};
+        getrusage (RUSAGE_THREAD, &r);
+        usage.minor_faults = r.ru_minflt;
+        usage.major_faults = r.ru_majflt;
+        usage.voluntary_switches = r.ru_nvcsw;
+        usage.involuntary_switches = r.ru_nivcsw;
+        return usage;
+    }
+
+    ThreadUsage operator- (const ThreadUsage& earlier) const
+    {
+        return {cpu_seconds - earlier.cpu_seconds,
+                minor_faults - earlier.minor_faults,
+                major_faults - earlier.major_faults,
+                voluntary_switches - earlier.voluntary_switches,
+                involuntary_switches - earlier.involuntary_switches};
+    }
+};
+
 double milliseconds_since (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
@@ -230,6 +285,8 @@ private:
     struct SlowBlock
     {
         double percent = 0.0;
+        double cpu_percent = 0.0;
+        ThreadUsage usage;
         long block = 0;
         double since[3] = {-1.0, -1.0, -1.0}; // seconds since the last event of each kind
         bool bypassed = false;
@@ -243,7 +300,7 @@ private:
     void deliver_messages();
     void note_event (Event event) { last_event_block[(size_t)event] = block_index; }
     double seconds_since (Event event) const;
-    void note_block_time (double percent);
+    void note_block_time (double percent, const ThreadUsage& usage);
     void check_output (const juce::AudioBuffer<float>& buffer);
     void sample_memory();
     void show_progress (double wall_seconds);
@@ -268,6 +325,12 @@ private:
     std::array<long, 3> last_event_block{-1, -1, -1};
 
     std::vector<float> block_percent;
+    std::vector<float> block_cpu_percent; // the audio thread's CPU time in the block
+    long blocks_preempted = 0;
+    long blocks_waiting = 0;
+    long blocks_faulting = 0;
+    long minor_faults = 0;
+    long major_faults = 0;
     enum : unsigned char
     {
         kind_other,
@@ -277,7 +340,8 @@ private:
         kinds
     };
     std::vector<unsigned char> block_kind;
-    std::vector<SlowBlock> slowest;
+    std::vector<SlowBlock> slowest; // by wall time
+    std::vector<SlowBlock> busiest; // by the audio thread's CPU time
 
     double max_output = 0.0;
     long max_output_block = 0;
@@ -303,8 +367,19 @@ private:
     double main_thread_cpu = 0.0;
     double processing_seconds = 0.0; // inside processBlock
 
-    Memory memory_at_start;
-    std::vector<std::pair<double, long>> resident_over_time; // (audio seconds, VmRSS kB)
+    Memory memory_before_loading;
+    Memory memory_at_start; // the plug-in loaded and prepared
+    long heap_at_start_kb = 0;
+    juce::String load_at_start;
+    juce::String priority = "normal (SCHED_OTHER)";
+
+    struct MemorySample
+    {
+        double seconds = 0.0; // of audio
+        long resident_kb = 0;
+        long heap_kb = 0;
+    };
+    std::vector<MemorySample> memory_over_time;
 };
 
 double Soak::seconds_since (Event event) const
@@ -423,9 +498,17 @@ void Soak::toggle_bypass()
     note_event (Event::bypass);
 }
 
-void Soak::note_block_time (double percent)
+void Soak::note_block_time (double percent, const ThreadUsage& usage)
 {
+    const auto budget_seconds = options.block_size / sample_rate;
+    const auto cpu_percent = 100.0 * usage.cpu_seconds / budget_seconds;
     block_percent.push_back ((float)percent);
+    block_cpu_percent.push_back ((float)cpu_percent);
+    blocks_preempted += usage.involuntary_switches > 0 ? 1 : 0;
+    blocks_waiting += usage.voluntary_switches > 0 ? 1 : 0;
+    blocks_faulting += usage.minor_faults + usage.major_faults > 0 ? 1 : 0;
+    minor_faults += usage.minor_faults;
+    major_faults += usage.major_faults;
 
     const auto window = (long)std::ceil (after_event_seconds * sample_rate / options.block_size);
     const auto recent = [&] (Event event)
@@ -442,20 +525,27 @@ void Soak::note_block_time (double percent)
     else
         block_kind.push_back (kind_other);
 
-    constexpr size_t kept = 8;
-    if (slowest.size() < kept || percent > slowest.back().percent)
+    SlowBlock slow;
+    slow.percent = percent;
+    slow.cpu_percent = cpu_percent;
+    slow.usage = usage;
+    slow.block = block_index;
+    for (int e = 0; e < 3; ++e)
+        slow.since[e] = seconds_since ((Event)e);
+    slow.bypassed = bypassed;
+
+    const auto keep = [&] (std::vector<SlowBlock>& list, auto key)
     {
-        SlowBlock slow;
-        slow.percent = percent;
-        slow.block = block_index;
-        for (int e = 0; e < 3; ++e)
-            slow.since[e] = seconds_since ((Event)e);
-        slow.bypassed = bypassed;
-        slowest.push_back (slow);
-        std::sort (slowest.begin(), slowest.end(), [] (auto& a, auto& b) { return a.percent > b.percent; });
-        if (slowest.size() > kept)
-            slowest.pop_back();
-    }
+        constexpr size_t kept = 8;
+        if (list.size() == kept && !(slow.*key > list.back().*key))
+            return;
+        list.push_back (slow);
+        std::sort (list.begin(), list.end(), [&] (auto& a, auto& b) { return a.*key > b.*key; });
+        if (list.size() > kept)
+            list.pop_back();
+    };
+    keep (slowest, &SlowBlock::percent);
+    keep (busiest, &SlowBlock::cpu_percent);
 }
 
 void Soak::check_output (const juce::AudioBuffer<float>& buffer)
@@ -481,7 +571,10 @@ void Soak::check_output (const juce::AudioBuffer<float>& buffer)
     }
 }
 
-void Soak::sample_memory() { resident_over_time.emplace_back (block_seconds (block_index), read_memory().resident_kb); }
+void Soak::sample_memory()
+{
+    memory_over_time.push_back ({block_seconds (block_index), read_memory().resident_kb, heap_in_use_kb()});
+}
 
 void Soak::show_progress (double wall_seconds)
 {
@@ -497,6 +590,7 @@ void Soak::show_progress (double wall_seconds)
 
 int Soak::run()
 {
+    memory_before_loading = read_memory();
     load();
     prepare_parameters();
 
@@ -520,7 +614,7 @@ int Soak::run()
 
     const auto budget_ns = 1.0e9 * block_size / sample_rate;
     const auto blocks_per_message_turn = std::max (1L, (long)(0.25 * sample_rate / block_size));
-    const auto blocks_per_memory_sample = std::max (1L, (long)(10.0 * sample_rate / block_size));
+    const auto blocks_per_memory_sample = std::max (1L, (long)(1.0 * sample_rate / block_size));
     const auto blocks_per_progress =
         std::max (1L, (long)((options.seconds > 60.0 ? 30.0 : 5.0) * sample_rate / block_size));
 
@@ -529,7 +623,18 @@ int Soak::run()
     juce::MidiBuffer midi;
 
     deliver_messages();
+    if (options.realtime_priority)
+    {
+        sched_param parameter{};
+        parameter.sched_priority = 10;
+        const auto result = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameter);
+        priority = result == 0 ? juce::String ("real-time (SCHED_FIFO 10)")
+                               : "normal: SCHED_FIFO was refused (" + juce::String (std::strerror (result)) + ")";
+    }
+
     memory_at_start = read_memory();
+    heap_at_start_kb = heap_in_use_kb();
+    load_at_start = load_average();
     std::cerr << "loftmere-soak: " << host::format_name (format) << " " << location.getFullPathName() << ", "
               << clock_time (options.seconds) << " of audio in blocks of " << block_size << std::endl;
 
@@ -578,17 +683,19 @@ int Soak::run()
         if (bypassed)
             input.makeCopyOf (buffer, true);
 
+        const auto usage_before = ThreadUsage::now();
         const auto start = std::chrono::steady_clock::now();
         if (bypassed)
             plugin->processBlockBypassed (buffer, midi);
         else
             plugin->processBlock (buffer, midi);
         const auto end = std::chrono::steady_clock::now();
+        const auto usage = ThreadUsage::now() - usage_before;
         midi.clear();
 
         const auto ns = (double)std::chrono::duration_cast<std::chrono::nanoseconds> (end - start).count();
         processing_seconds += 1.0e-9 * ns;
-        note_block_time (100.0 * ns / budget_ns);
+        note_block_time (100.0 * ns / budget_ns, usage);
         check_output (buffer);
         if (bypassed)
         {
@@ -646,11 +753,13 @@ void Soak::report (double wall_seconds)
     auto& out = std::cout;
     out << "LOFTMERE soak\n";
     out << "  plug-in:      " << host::format_name (format) << ", " << location.getFullPathName() << "\n";
-    out << "  machine:      " << (int)std::thread::hardware_concurrency() << " CPUs, " << cpu_model() << "\n";
+    out << "  machine:      " << (int)std::thread::hardware_concurrency() << " CPUs, " << cpu_model()
+        << "; load average (1 / 5 min) " << load_at_start << " at the start, " << load_average() << " at the end\n";
     out << "  run:          " << clock_time (audio_seconds) << " of audio (" << block_index << " blocks of "
         << options.block_size << " at 48 kHz, budget " << fixed (budget_ms, 3) << " ms each) in "
         << fixed (wall_seconds, 1) << " s, " << fixed (audio_seconds / wall_seconds, 1) << "x real time; seed "
         << juce::String ((juce::int64)options.seed) << "\n";
+    out << "  priority:     " << priority << " for the thread that plays the blocks and does the host's work\n";
 
     out << "\nOutput\n";
     out << "  max |output|: " << fixed (max_output, 4) << " ("
@@ -666,6 +775,11 @@ void Soak::report (double wall_seconds)
     out << "  all blocks:   " << describe (all) << "\n";
     out << "  mean CPU load " << fixed (all.mean, 2) << " %; blocks over 100 %: " << over (100.0)
         << ", over 50 %: " << over (50.0) << ", over 25 %: " << over (25.0) << "\n";
+    out << "  the audio thread's CPU time in processBlock: " << describe (figures_of (block_cpu_percent)) << "\n";
+    out << "  blocks in which the audio thread was preempted: " << blocks_preempted
+        << ", waited (a voluntary context switch: a lock, a sleep or I/O): " << blocks_waiting
+        << ", took page faults: " << blocks_faulting << " (" << minor_faults << " minor, " << major_faults
+        << " major)\n";
     out << "  within " << after_event_seconds
         << " s after a microphone switch or state write: " << describe (figures_of (groups[kind_after_state])) << "\n";
     out << "  bypassed:     " << describe (figures_of (groups[kind_bypassed])) << "\n";
@@ -677,13 +791,22 @@ void Soak::report (double wall_seconds)
         << fixed (processing_seconds, 2) << " s, on the main thread in all " << fixed (main_thread_cpu, 2)
         << " s, on other threads (the plug-in's own, e.g. Size derivations) "
         << fixed (std::max (0.0, process_cpu - main_thread_cpu), 2) << " s\n";
-    out << "  slowest blocks (seconds since the last microphone switch / state round trip / bypass change):\n";
     const auto since = [] (double s) { return s < 0.0 ? juce::String ("-") : fixed (s, 3); };
-    for (const auto& slow : slowest)
-        out << "    " << fixed (slow.percent, 1).paddedLeft (' ', 7) << " % ("
-            << fixed (slow.percent * budget_ms / 100.0, 3) << " ms) at " << fixed (block_seconds (slow.block), 3)
-            << " s (block " << slow.block << "): " << since (slow.since[0]) << " / " << since (slow.since[1]) << " / "
-            << since (slow.since[2]) << (slow.bypassed ? ", bypassed" : "") << "\n";
+    const auto list = [&] (const char* title, const std::vector<SlowBlock>& blocks)
+    {
+        out << "  " << title
+            << " (wall time, the audio thread's CPU time, when; seconds since the last microphone switch / state"
+               " round trip / bypass change; preempted, waited, page faults):\n";
+        for (const auto& slow : blocks)
+            out << "    " << fixed (slow.percent, 1).paddedLeft (' ', 6) << " % ("
+                << fixed (slow.percent * budget_ms / 100.0, 3) << " ms), CPU " << fixed (slow.cpu_percent, 1)
+                << " %, at " << fixed (block_seconds (slow.block), 3) << " s (block " << slow.block << "); "
+                << since (slow.since[0]) << " / " << since (slow.since[1]) << " / " << since (slow.since[2])
+                << (slow.bypassed ? " (bypassed)" : "") << "; " << slow.usage.involuntary_switches << ", "
+                << slow.usage.voluntary_switches << ", " << slow.usage.minor_faults + slow.usage.major_faults << "\n";
+    };
+    list ("slowest blocks", slowest);
+    list ("blocks with the most CPU time", busiest);
 
     out << "\nHost traffic\n";
     out << "  microphone switches: " << microphone_switches.describe() << ", not taken: " << microphones_not_taken
@@ -709,32 +832,55 @@ void Soak::report (double wall_seconds)
     out << "  message loop turns:  " << fixed (message_ms, 1) << " ms in total\n";
 
     out << "\nMemory\n";
+    long highest_resident_kb = memory_at_start.resident_kb;
+    for (const auto& sample : memory_over_time)
+        highest_resident_kb = std::max (highest_resident_kb, sample.resident_kb);
+    out << "  the start is when the plug-in has been loaded and prepared (VmRSS before loading: "
+        << fixed (megabytes (memory_before_loading.resident_kb), 1) << " MB)\n";
     out << "  peak (VmHWM): " << fixed (megabytes (memory_at_start.peak_kb), 1) << " MB at the start, "
         << fixed (megabytes (memory_at_end.peak_kb), 1) << " MB at the end (+"
-        << fixed (megabytes (memory_at_end.peak_kb - memory_at_start.peak_kb), 1) << " MB)\n";
-    out << "  resident (VmRSS): " << fixed (megabytes (memory_at_start.resident_kb), 1) << " MB at the start";
-    for (const auto& [when, kb] : resident_over_time)
-        if (when >= 60.0)
+        << fixed (megabytes (memory_at_end.peak_kb - memory_at_start.peak_kb), 1)
+        << " MB); highest VmRSS seen (sampled every second of audio) " << fixed (megabytes (highest_resident_kb), 1)
+        << " MB\n";
+
+    const MemorySample* after_a_minute = nullptr;
+    for (const auto& sample : memory_over_time)
+        if (sample.seconds >= 60.0)
         {
-            out << ", " << fixed (megabytes (kb), 1) << " MB after " << clock_time (when);
+            after_a_minute = &sample;
             break;
         }
-    out << ", " << fixed (megabytes (memory_at_end.resident_kb), 1) << " MB at the end\n";
+    const auto line = [&] (const char* name, long start_kb, auto member, long end_kb)
+    {
+        out << "  " << name << fixed (megabytes (start_kb), 1) << " MB at the start";
+        if (after_a_minute != nullptr)
+            out << ", " << fixed (megabytes (after_a_minute->*member), 1) << " MB after 1:00";
+        out << ", " << fixed (megabytes (end_kb), 1) << " MB at the end\n";
+    };
+    line ("resident (VmRSS):   ", memory_at_start.resident_kb, &MemorySample::resident_kb, memory_at_end.resident_kb);
+    line ("heap in use (malloc): ", heap_at_start_kb, &MemorySample::heap_kb, heap_in_use_kb());
 
     // The trend after the first minute, when everything that is made once has been made.
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (const auto& [when, kb] : resident_over_time)
-        if (when >= 60.0)
-        {
-            const auto x = when / 60.0, y = megabytes (kb);
-            n += 1.0, sx += x, sy += y, sxx += x * x, sxy += x * y;
-        }
-    if (n >= 3.0 && n * sxx - sx * sx > 0.0)
+    const auto trend = [&] (auto member) -> std::optional<double>
     {
-        const auto slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-        out << "  resident trend after the first minute: " << (slope >= 0.0 ? "+" : "") << fixed (slope, 3)
-            << " MB per minute of audio (" << (int)n << " samples, every 10 s)\n";
-    }
+        double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        for (const auto& sample : memory_over_time)
+            if (sample.seconds >= 60.0)
+            {
+                const auto x = sample.seconds / 60.0, y = megabytes (sample.*member);
+                n += 1.0, sx += x, sy += y, sxx += x * x, sxy += x * y;
+            }
+        if (n < 3.0 || n * sxx - sx * sx <= 0.0)
+            return std::nullopt;
+        return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    };
+    const auto resident_trend = trend (&MemorySample::resident_kb);
+    const auto heap_trend = trend (&MemorySample::heap_kb);
+    const auto signed_figure = [] (double v) { return (v >= 0.0 ? "+" : "") + fixed (v, 3); };
+    if (resident_trend && heap_trend)
+        out << "  trend after the first minute (least squares over samples every second of audio): resident "
+            << signed_figure (*resident_trend) << " MB, heap " << signed_figure (*heap_trend)
+            << " MB per minute of audio\n";
 
     const auto failed =
         non_finite > 0 || max_output > output_bound || microphones_not_taken > 0 || round_trips_changed > 0;

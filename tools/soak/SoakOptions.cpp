@@ -28,6 +28,8 @@ Options:
   --block N          host block size in samples, 16 .. 8192 (default 256)
   --seed S           seed of the signal, the automation and the events
                      (default 20240611; the same seed plays the same run)
+  --rt-priority      run the blocks at real-time priority (SCHED_FIFO 10), as an
+                     audio thread runs; needs the privilege to, else says so
   --help             show this text
 
 Progress goes to stderr, the report to stdout. Exit status: 0 when every check passed;
@@ -59,6 +61,8 @@ std::optional<SoakOptions> parse_soak_options (const juce::StringArray& argument
             options.help = true;
         else if (argument == "--quick")
             options.quick = true;
+        else if (argument == "--rt-priority")
+            options.realtime_priority = true;
         else if (argument == "--minutes")
         {
             const auto value = needs_value();

@@ -17,6 +17,7 @@ struct SoakOptions
     int block_size = 256;
     std::uint64_t seed = default_seed;
     bool quick = false;
+    bool realtime_priority = false;
     bool help = false;
 };
 
