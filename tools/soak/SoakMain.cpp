@@ -267,6 +267,48 @@ double milliseconds_since (std::chrono::steady_clock::time_point start)
 }
 
 //==============================================================================
+// A fixed computation, run and timed like a block after every block: its spread is what the
+// machine alone (other processes, the hypervisor, the timers) does to the figures.
+class ReferenceLoad
+{
+public:
+    // Sizes the computation to take about `seconds` on this machine.
+    void calibrate (double seconds)
+    {
+        rounds = 1;
+        for (;;)
+        {
+            std::vector<double> times;
+            for (int i = 0; i < 9; ++i)
+            {
+                const auto start = std::chrono::steady_clock::now();
+                run();
+                times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+            }
+            std::nth_element (times.begin(), times.begin() + 4, times.end());
+            const auto median = times[4];
+            if (median >= seconds || rounds > (1 << 20))
+                break;
+            rounds = std::max (rounds + 1, (int)((double)rounds * std::min (4.0, seconds / std::max (median, 1.0e-9))));
+        }
+    }
+
+    void run() noexcept
+    {
+        double sum = 0.0;
+        for (int r = 0; r < rounds; ++r)
+            for (size_t i = 0; i < data.size(); ++i)
+                sum = sum * 0.999 + data[i] * (double)r;
+        sink = sink + sum;
+    }
+
+private:
+    std::vector<double> data = std::vector<double> (2048, 0.5);
+    int rounds = 1;
+    volatile double sink = 0.0;
+};
+
+//==============================================================================
 class Soak
 {
 public:
@@ -340,8 +382,13 @@ private:
         kinds
     };
     std::vector<unsigned char> block_kind;
-    std::vector<SlowBlock> slowest; // by wall time
-    std::vector<SlowBlock> busiest; // by the audio thread's CPU time
+    std::vector<int> blocks_since_state; // since the last microphone switch or state write; -1 before the first
+    std::vector<SlowBlock> slowest;      // by wall time
+    std::vector<SlowBlock> busiest;      // by the audio thread's CPU time
+    ReferenceLoad reference;
+    double reference_target = 0.0;        // seconds
+    std::vector<float> reference_percent; // wall time, % of the block's budget
+    std::vector<float> reference_cpu_percent;
 
     double max_output = 0.0;
     long max_output_block = 0;
@@ -516,6 +563,10 @@ void Soak::note_block_time (double percent, const ThreadUsage& usage)
         const auto last = last_event_block[(size_t)event];
         return last >= 0 && block_index - last < window;
     };
+    const auto last_state =
+        std::max (last_event_block[(size_t)Event::microphone], last_event_block[(size_t)Event::round_trip]);
+    blocks_since_state.push_back (last_state < 0 ? -1 : (int)std::min (block_index - last_state, 1L << 30));
+
     if (bypassed)
         block_kind.push_back (kind_bypassed);
     else if (recent (Event::microphone) || recent (Event::round_trip))
@@ -632,6 +683,11 @@ int Soak::run()
                                : "normal: SCHED_FIFO was refused (" + juce::String (std::strerror (result)) + ")";
     }
 
+    reference_target = 60.0e-6 * block_size / 256.0;
+    reference.calibrate (reference_target);
+    reference_percent.reserve ((size_t)total_blocks);
+    reference_cpu_percent.reserve ((size_t)total_blocks);
+
     memory_at_start = read_memory();
     heap_at_start_kb = heap_in_use_kb();
     load_at_start = load_average();
@@ -696,6 +752,18 @@ int Soak::run()
         const auto ns = (double)std::chrono::duration_cast<std::chrono::nanoseconds> (end - start).count();
         processing_seconds += 1.0e-9 * ns;
         note_block_time (100.0 * ns / budget_ns, usage);
+
+        {
+            const auto reference_cpu = thread_cpu_seconds();
+            const auto reference_start = std::chrono::steady_clock::now();
+            reference.run();
+            const auto reference_end = std::chrono::steady_clock::now();
+            const auto reference_cpu_ns = 1.0e9 * (thread_cpu_seconds() - reference_cpu);
+            const auto reference_ns =
+                (double)std::chrono::duration_cast<std::chrono::nanoseconds> (reference_end - reference_start).count();
+            reference_percent.push_back ((float)(100.0 * reference_ns / budget_ns));
+            reference_cpu_percent.push_back ((float)(100.0 * reference_cpu_ns / budget_ns));
+        }
         check_output (buffer);
         if (bypassed)
         {
@@ -774,7 +842,7 @@ void Soak::report (double wall_seconds)
     out << "\nBlock time (processBlock alone, % of the block's real-time budget)\n";
     out << "  all blocks:   " << describe (all) << "\n";
     out << "  mean CPU load " << fixed (all.mean, 2) << " %; blocks over 100 %: " << over (100.0)
-        << ", over 50 %: " << over (50.0) << ", over 25 %: " << over (25.0) << "\n";
+        << ", over 50 %: " << over (50.0) << ", over 25 %: " << over (25.0) << ", over 10 %: " << over (10.0) << "\n";
     out << "  the audio thread's CPU time in processBlock: " << describe (figures_of (block_cpu_percent)) << "\n";
     out << "  blocks in which the audio thread was preempted: " << blocks_preempted
         << ", waited (a voluntary context switch: a lock, a sleep or I/O): " << blocks_waiting
@@ -805,6 +873,37 @@ void Soak::report (double wall_seconds)
                 << (slow.bypassed ? " (bypassed)" : "") << "; " << slow.usage.involuntary_switches << ", "
                 << slow.usage.voluntary_switches << ", " << slow.usage.minor_faults + slow.usage.major_faults << "\n";
     };
+    // The cost of the blocks that follow a microphone switch or state write, by how long after.
+    out << "  the audio thread's CPU time by blocks since the last microphone switch or state write"
+           " (not bypassed; mean / 99.9th / worst %):\n";
+    const int edges[] = {0, 1, 2, 4, 8, 16, 32, 64, 128, 256, 1 << 30};
+    juce::StringArray bins;
+    for (size_t e = 0; e + 1 < std::size (edges); ++e)
+    {
+        std::vector<float> bin;
+        for (size_t i = 0; i < block_cpu_percent.size(); ++i)
+            if (block_kind[i] != kind_bypassed && blocks_since_state[i] >= edges[e] &&
+                blocks_since_state[i] < edges[e + 1])
+                bin.push_back (block_cpu_percent[i]);
+        if (bin.empty())
+            continue;
+        const auto f = figures_of (bin);
+        const auto name = edges[e + 1] == edges[e] + 1 ? juce::String (edges[e])
+                          : edges[e + 1] == (1 << 30)  ? juce::String (edges[e]) + "+"
+                                                      : juce::String (edges[e]) + "-" + juce::String (edges[e + 1] - 1);
+        bins.add (name + ": " + fixed (f.mean, 2) + " / " + fixed (f.p999, 1) + " / " + fixed (f.worst, 1));
+    }
+    for (int first = 0; first < bins.size(); first += 5)
+        out << "    " << bins.joinIntoString (";  ", first, 5) << "\n";
+
+    const auto reference_figures = figures_of (reference_percent);
+    const auto reference_over = [&] (double limit)
+    { return std::count_if (reference_percent.begin(), reference_percent.end(), [&] (float p) { return p > limit; }); };
+    out << "  reference (a fixed computation of about " << fixed (reference_target * 1.0e6, 0)
+        << " us, timed the same way after every block; what the machine alone does to the figures):\n";
+    out << "    wall time: " << describe (reference_figures) << "; over 50 %: " << reference_over (50.0)
+        << ", over 25 %: " << reference_over (25.0) << ", over 10 %: " << reference_over (10.0) << "\n";
+    out << "    CPU time:  " << describe (figures_of (reference_cpu_percent)) << "\n";
     list ("slowest blocks", slowest);
     list ("blocks with the most CPU time", busiest);
 
