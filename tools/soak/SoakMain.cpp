@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -989,6 +990,12 @@ void Soak::report (double wall_seconds)
 
 int main (int argc, char** argv)
 {
+    // The soak opens no window. Without a DISPLAY, JUCE (the host's copy and the plug-in's)
+    // would still connect to ":0.0" if some X server happens to run there, and a long run would
+    // then end with that server. A display that cannot exist keeps the run headless.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        setenv ("DISPLAY", ":65535", 1);
+
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
 
     juce::StringArray arguments;
