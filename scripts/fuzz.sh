@@ -18,16 +18,19 @@ cmake --build "$build_dir" --parallel "$(nproc)" --target loftmere_fuzz_state lo
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
 for target in state preset wav; do
     corpus=$build_dir/corpus/$target
     rm -rf "$corpus" && mkdir -p "$corpus"
     cp "$root/tests/fuzz/corpus/$target"/* "$corpus/"
     echo "Fuzzing $target for $seconds s"
+    status=0
     "$build_dir/tests/fuzz/loftmere_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -print_final_stats=1 2>&1 | tail -n 12
-    status=${PIPESTATUS[0]}
-    if [ "$status" -ne 0 ]; then
-        echo "fuzz: $target FAILED"
+        -print_final_stats=1 -artifact_prefix="$build_dir/" > "$build_dir/fuzz-$target.log" 2>&1 || status=$?
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build_dir/fuzz-$target.log" || true
+    if [ "$status" -ne 0 ] || grep -q -E 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$build_dir/fuzz-$target.log"; then
+        grep -A 40 -E 'ERROR:|runtime error:' "$build_dir/fuzz-$target.log" | head -n 60
+        echo "fuzz: $target FAILED (log: $build_dir/fuzz-$target.log)"
         exit 1
     fi
 done

@@ -9,6 +9,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev
+    clang libclang-rt-14-dev llvm
     libzita-convolver-dev
     lv2-dev
     xvfb xauth twm x11-utils

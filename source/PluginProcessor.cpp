@@ -2,7 +2,7 @@
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "PluginEditor.h"
-#include "TextValidation.h"
+#include "StateXml.h"
 
 const juce::Identifier AudioPluginAudioProcessor::mic_id{"selected_microphone"};
 const juce::String AudioPluginAudioProcessor::program_name{"Default"};
@@ -18,39 +18,6 @@ int valid_microphone_or_default (const juce::var& value)
         return AudioPluginAudioProcessor::default_microphone;
     const auto index = text.getIntValue();
     return Microphones::valid_or_default (index);
-}
-// The framework's state block (a magic number, the text's length, the XML text and a zero),
-// read strictly: a block that is cut short, longer than it says, or whose XML does not parse
-// cleanly yields nothing.
-std::unique_ptr<juce::XmlElement> parse_state_block (const void* data, int size)
-{
-    constexpr juce::uint32 magic = 0x21324356;
-    if (data == nullptr || size < 9)
-        return nullptr;
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
-        return nullptr;
-    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length == 0 || (juce::uint64)length > (juce::uint64)size - 8)
-        return nullptr;
-
-    auto text_length = (size_t) juce::jmin<juce::uint32> (length, (juce::uint32) size - 8);
-    // The text ends at its terminating zero, if one comes before the stated length.
-    for (size_t i = 0; i < text_length; ++i)
-        if (bytes[8 + i] == 0)
-        {
-            text_length = i;
-            break;
-        }
-    // Only well-formed UTF-8 reaches the XML reader, which reads past the end of malformed text.
-    if (! is_valid_utf8 (bytes + 8, text_length))
-        return nullptr;
-
-    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) text_length));
-    auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty())
-        return nullptr;
-    return xml;
 }
 } // namespace
 
@@ -170,7 +137,7 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destinat
 
 void AudioPluginAudioProcessor::setStateInformation (const void* data, int size_in_bytes)
 {
-    const auto xml = parse_state_block (data, size_in_bytes);
+    const auto xml = parse_state_block (data, (size_t) juce::jmax (0, size_in_bytes));
     if (xml == nullptr || !xml->hasTagName (parameters.state.getType().toString()))
         return;
 

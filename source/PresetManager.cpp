@@ -1,5 +1,5 @@
 #include "PresetManager.h"
-#include "TextValidation.h"
+#include "StateXml.h"
 
 namespace Utilities
 {
@@ -113,16 +113,12 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (!file.existsAsFile())
         return false;
 
-    // Preset files come from anywhere: only well-formed UTF-8 text that parses cleanly is read
-    // (the XML reader reads past the end of malformed text).
+    // Preset files come from anywhere: they are read strictly, and only when small.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > max_preset_bytes
-        || ! is_valid_utf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+    if (file.getSize() > (juce::int64) max_preset_bytes || ! file.loadFileAsData (bytes))
         return false;
-    juce::XmlDocument document (bytes.toString());
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty()
-        || ! xml->hasTagName (valueTreeState.state.getType().toString()))
+    const auto xml = parse_state_xml (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType().toString()))
         return false;
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (!tree.isValid())

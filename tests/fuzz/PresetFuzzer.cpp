@@ -17,6 +17,7 @@ struct Rig
         processor->prepareToPlay (48000.0, 64);
     }
 
+    // Never destroyed: JUCE stays up until the fuzzer's exit().
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
     juce::File folder = juce::File::createTempFile ("loftmere-preset-fuzz");
     std::unique_ptr<AudioPluginAudioProcessor> processor;

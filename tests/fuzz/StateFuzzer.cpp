@@ -11,7 +11,9 @@ AudioPluginAudioProcessor& processor()
 {
     static AudioPluginAudioProcessor* instance = []
     {
-        static juce::ScopedJuceInitialiser_GUI juce_initialiser;
+        // JUCE stays up for the whole process: the fuzzer ends with exit(), after which
+        // nothing of JUCE may be torn down.
+        juce::initialiseJuce_GUI();
         auto* p = new AudioPluginAudioProcessor();
         p->prepareToPlay (48000.0, 64);
         return p;

@@ -3,7 +3,7 @@
 #include "ParameterIds.h"
 #include "PluginHost.h"
 #include "RenderOptions.h"
-#include "TextValidation.h"
+#include "StateXml.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,21 +63,18 @@ juce::MemoryBlock read_start_state (const RenderOptions& options)
     if (!file.loadFileAsData (bytes))
         throw RenderError{"cannot read " + file.getFullPathName()};
 
-    // Only well-formed UTF-8 reaches the XML reader, which reads past the end of malformed text.
-    const auto* raw = static_cast<const char*> (bytes.getData());
+    // Read strictly: these files can hold anything.
     if (options.state)
     {
-        if (bytes.getSize() < 9 || ! is_valid_utf8 (raw + 8, bytes.getSize() - 9))
+        const auto xml = parse_state_block (bytes.getData(), bytes.getSize());
+        if (xml == nullptr || ! xml->hasTagName ("op"))
             throw RenderError {file.getFullPathName() + " is not a LOFTMERE state block"};
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize());
-        if (xml == nullptr || !xml->hasTagName ("op"))
-            throw RenderError{file.getFullPathName() + " is not a LOFTMERE state block"};
         return bytes;
     }
 
-    const auto xml = is_valid_utf8 (raw, bytes.getSize()) ? juce::parseXML (bytes.toString()) : nullptr;
-    if (xml == nullptr || !xml->hasTagName ("op"))
-        throw RenderError{file.getFullPathName() + " is not a LOFTMERE preset file"};
+    const auto xml = parse_state_xml (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (xml == nullptr || ! xml->hasTagName ("op"))
+        throw RenderError {file.getFullPathName() + " is not a LOFTMERE preset file"};
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
