@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -649,6 +650,12 @@ int Soak::run()
     const auto parameter_count = (int)parameters.size();
     TestSignal signal (options.seed, sample_rate);
     Automation automation (options.seed ^ 0x9e3779b97f4a7c15ULL, parameter_count, sample_rate);
+    std::vector<bool> held ((size_t)parameter_count);
+    for (int i = 0; i < parameter_count; ++i)
+    {
+        const auto& entry = ParameterIds::table[(size_t)i];
+        held[(size_t)i] = options.held.contains (juce::String (entry.id.data(), entry.id.size()));
+    }
     for (int i = 0; i < parameter_count; ++i)
         automation.set_value (i, sent[(size_t)i]);
     event_random.seed (options.seed ^ 0xc2b2ae3d27d4eb4fULL);
@@ -727,6 +734,8 @@ int Soak::run()
         automation.advance (block_size);
         for (int i = 0; i < parameter_count; ++i)
         {
+            if (held[(size_t)i])
+                continue;
             const auto value = automation.value (i);
             if (value != sent[(size_t)i])
             {
@@ -828,6 +837,8 @@ void Soak::report (double wall_seconds)
         << options.block_size << " at 48 kHz, budget " << fixed (budget_ms, 3) << " ms each) in "
         << fixed (wall_seconds, 1) << " s, " << fixed (audio_seconds / wall_seconds, 1) << "x real time; seed "
         << juce::String ((juce::int64)options.seed) << "\n";
+    if (!options.held.isEmpty())
+        out << "  held:         " << options.held.joinIntoString (", ") << " (left out of the automation)\n";
     out << "  priority:     " << priority << " for the thread that plays the blocks and does the host's work\n";
 
     out << "\nOutput\n";
@@ -865,14 +876,17 @@ void Soak::report (double wall_seconds)
     {
         out << "  " << title
             << " (wall time, the audio thread's CPU time, when; seconds since the last microphone switch / state"
-               " round trip / bypass change; preempted, waited, page faults):\n";
+               " round trip / bypass change; preempted, waited, page faults; the reference run right after it,"
+               " wall / CPU):\n";
         for (const auto& slow : blocks)
             out << "    " << fixed (slow.percent, 1).paddedLeft (' ', 6) << " % ("
                 << fixed (slow.percent * budget_ms / 100.0, 3) << " ms), CPU " << fixed (slow.cpu_percent, 1)
                 << " %, at " << fixed (block_seconds (slow.block), 3) << " s (block " << slow.block << "); "
                 << since (slow.since[0]) << " / " << since (slow.since[1]) << " / " << since (slow.since[2])
                 << (slow.bypassed ? " (bypassed)" : "") << "; " << slow.usage.involuntary_switches << ", "
-                << slow.usage.voluntary_switches << ", " << slow.usage.minor_faults + slow.usage.major_faults << "\n";
+                << slow.usage.voluntary_switches << ", " << slow.usage.minor_faults + slow.usage.major_faults << "; "
+                << fixed (reference_percent[(size_t)slow.block], 1) << " / "
+                << fixed (reference_cpu_percent[(size_t)slow.block], 1) << " %\n";
     };
     // The cost of the blocks that follow a microphone switch or state write, by how long after.
     out << "  the audio thread's CPU time by blocks since the last microphone switch or state write"
@@ -976,6 +990,28 @@ void Soak::report (double wall_seconds)
     };
     const auto resident_trend = trend (&MemorySample::resident_kb);
     const auto heap_trend = trend (&MemorySample::heap_kb);
+    // By tenths of the run: a leak lifts the lowest heap figure of each tenth, whatever sets of
+    // kernels happen to be in flight.
+    if (memory_over_time.size() >= 20)
+    {
+        out << "  by tenths of the run, heap in use lowest-highest and highest VmRSS (MB):\n   ";
+        const auto tenth = memory_over_time.size() / 10;
+        for (size_t t = 0; t < 10; ++t)
+        {
+            const auto from = memory_over_time.begin() + (long)(t * tenth);
+            const auto to = t == 9 ? memory_over_time.end() : from + (long)tenth;
+            long low = std::numeric_limits<long>::max(), high = 0, resident = 0;
+            for (auto sample = from; sample != to; ++sample)
+            {
+                low = std::min (low, sample->heap_kb);
+                high = std::max (high, sample->heap_kb);
+                resident = std::max (resident, sample->resident_kb);
+            }
+            out << " " << clock_time (from->seconds) << " " << fixed (megabytes (low), 1) << "-"
+                << fixed (megabytes (high), 1) << " " << fixed (megabytes (resident), 1) << (t == 4 ? "\n   " : ";");
+        }
+        out << "\n";
+    }
     const auto signed_figure = [] (double v) { return (v >= 0.0 ? "+" : "") + fixed (v, 3); };
     if (resident_trend && heap_trend)
         out << "  trend after the first minute (least squares over samples every second of audio): resident "

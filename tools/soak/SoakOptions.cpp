@@ -28,6 +28,8 @@ Options:
   --block N          host block size in samples, 16 .. 8192 (default 256)
   --seed S           seed of the signal, the automation and the events
                      (default 20240611; the same seed plays the same run)
+  --hold ID          leave a parameter out of the automation, at its default
+                     (repeatable; e.g. --hold Size to run without Size changes)
   --rt-priority      run the blocks at real-time priority (SCHED_FIFO 10), as an
                      audio thread runs; needs the privilege to, else says so
   --help             show this text
@@ -63,6 +65,20 @@ std::optional<SoakOptions> parse_soak_options (const juce::StringArray& argument
             options.quick = true;
         else if (argument == "--rt-priority")
             options.realtime_priority = true;
+        else if (argument == "--hold")
+        {
+            const auto value = needs_value();
+            if (!value)
+                return std::nullopt;
+            static const juce::StringArray ids{
+                "Input", "Mix", "Size", "Pre Delay", "Low Cut", "High Cut", "Drive", "Output"};
+            if (!ids.contains (*value))
+            {
+                error = "--hold needs a parameter ID (" + ids.joinIntoString (", ") + "), got \"" + *value + "\"";
+                return std::nullopt;
+            }
+            options.held.addIfNotAlreadyThere (*value);
+        }
         else if (argument == "--minutes")
         {
             const auto value = needs_value();

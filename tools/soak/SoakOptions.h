@@ -18,6 +18,7 @@ struct SoakOptions
     std::uint64_t seed = default_seed;
     bool quick = false;
     bool realtime_priority = false;
+    juce::StringArray held; // parameters left out of the automation
     bool help = false;
 };
 
