@@ -668,8 +668,6 @@ int Soak::run()
 
     const auto block_size = options.block_size;
     const auto total_blocks = (long)std::ceil (options.seconds * sample_rate / block_size);
-    block_percent.reserve ((size_t)total_blocks);
-    block_kind.reserve ((size_t)total_blocks);
 
     const auto budget_ns = 1.0e9 * block_size / sample_rate;
     const auto blocks_per_message_turn = std::max (1L, (long)(0.25 * sample_rate / block_size));
@@ -693,8 +691,19 @@ int Soak::run()
 
     reference_target = 60.0e-6 * block_size / 256.0;
     reference.calibrate (reference_target);
-    reference_percent.reserve ((size_t)total_blocks);
-    reference_cpu_percent.reserve ((size_t)total_blocks);
+
+    // Everything the soak records is made, and its pages touched, before the memory figures
+    // start, so that they show what the plug-in and the host layer do alone.
+    const auto make_room = [] (auto& records, size_t count)
+    {
+        records.resize (count);
+        records.clear();
+    };
+    for (auto* records : {&block_percent, &block_cpu_percent, &reference_percent, &reference_cpu_percent})
+        make_room (*records, (size_t)total_blocks);
+    make_room (block_kind, (size_t)total_blocks);
+    make_room (blocks_since_state, (size_t)total_blocks);
+    make_room (memory_over_time, (size_t)(total_blocks / blocks_per_memory_sample + 2));
 
     memory_at_start = read_memory();
     heap_at_start_kb = heap_in_use_kb();
@@ -819,6 +828,7 @@ void Soak::report (double wall_seconds)
 {
     const auto audio_seconds = block_seconds (block_index);
     const auto memory_at_end = read_memory();
+    const auto heap_at_end_kb = heap_in_use_kb();
     const auto budget_ms = 1000.0 * options.block_size / sample_rate;
 
     std::vector<float> groups[kinds];
@@ -972,7 +982,7 @@ void Soak::report (double wall_seconds)
         out << ", " << fixed (megabytes (end_kb), 1) << " MB at the end\n";
     };
     line ("resident (VmRSS):   ", memory_at_start.resident_kb, &MemorySample::resident_kb, memory_at_end.resident_kb);
-    line ("heap in use (malloc): ", heap_at_start_kb, &MemorySample::heap_kb, heap_in_use_kb());
+    line ("heap in use (malloc): ", heap_at_start_kb, &MemorySample::heap_kb, heap_at_end_kb);
 
     // The trend after the first minute, when everything that is made once has been made.
     const auto trend = [&] (auto member) -> std::optional<double>
