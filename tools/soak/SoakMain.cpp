@@ -25,7 +25,6 @@
 #include <string>
 #include <thread>
 
-#include <cerrno>
 #include <cstring>
 #include <malloc.h>
 #include <pthread.h>
@@ -84,12 +83,8 @@ long heap_in_use_kb()
 
 juce::String load_average()
 {
-    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).trim() + " / " +
-           juce::File ("/proc/loadavg")
-               .loadFileAsString()
-               .fromFirstOccurrenceOf (" ", false, false)
-               .upToFirstOccurrenceOf (" ", false, false)
-               .trim();
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/loadavg").loadFileAsString(), true);
+    return fields.size() >= 2 ? fields[0] + " / " + fields[1] : juce::String ("unknown");
 }
 
 juce::String cpu_model()
@@ -854,8 +849,9 @@ void Soak::report (double wall_seconds)
     out << "\nOutput\n";
     out << "  max |output|: " << fixed (max_output, 4) << " ("
         << fixed (juce::Decibels::gainToDecibels (max_output, -200.0), 1) << " dBFS) at "
-        << fixed (block_seconds (max_output_block), 2) << " s; bound " << fixed (output_bound, 1)
-        << " (+30 dBFS): " << (max_output <= output_bound ? "within" : "EXCEEDED") << "\n";
+        << fixed (block_seconds (max_output_block), 2) << " s; bound " << fixed (output_bound, 1) << " (+"
+        << fixed (juce::Decibels::gainToDecibels (output_bound), 0)
+        << " dBFS): " << (max_output <= output_bound ? "within" : "EXCEEDED") << "\n";
     out << "  non-finite:   " << non_finite << " samples";
     if (first_non_finite_block >= 0)
         out << ", the first at " << fixed (block_seconds (first_non_finite_block), 2) << " s";
