@@ -168,6 +168,23 @@ juce::MemoryBlock state_with_microphone (juce::AudioPluginInstance& plugin, host
     return block;
 }
 
+juce::MemoryBlock
+state_with_value (juce::AudioPluginInstance& plugin, host::Format format, const juce::String& id, float value)
+{
+    const auto current = host::read_plugin_state (plugin, format);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (current.getData(), (int)current.getSize());
+    EXPECT_NE (xml, nullptr) << "the plug-in gave no state";
+    juce::MemoryBlock block;
+    if (xml == nullptr)
+        return block;
+    auto* parameter = xml->getChildByAttribute ("id", id);
+    EXPECT_NE (parameter, nullptr) << "the state has no " << id;
+    if (parameter != nullptr)
+        parameter->setAttribute ("value", value);
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
 int microphone_of (const juce::MemoryBlock& state)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());

@@ -80,6 +80,10 @@ void apply (juce::AudioPluginInstance& plugin, const Settings& settings);
 
 // The plug-in's state with another microphone chosen, as a host writes it back.
 juce::MemoryBlock state_with_microphone (juce::AudioPluginInstance& plugin, host::Format format, int microphone);
+// The plug-in's state with one parameter at another value (in the parameter's own units), as a
+// session stores it.
+juce::MemoryBlock
+state_with_value (juce::AudioPluginInstance& plugin, host::Format format, const juce::String& id, float value);
 // The microphone a state block names, or -1 when it is no state block.
 int microphone_of (const juce::MemoryBlock& state);
 } // namespace conformance

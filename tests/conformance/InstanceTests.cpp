@@ -3,6 +3,8 @@
 
 #include "ConformanceSupport.h"
 
+#include <map>
+
 namespace
 {
 using namespace conformance;

@@ -94,7 +94,7 @@ std::vector<HostSetup> low_and_high_rates()
 }
 } // namespace
 
-// A session opens with its settings in force: set before the first block, each one changes
+// A session opens with its settings in force: restored before the first block, each one changes
 // what that block plays. (The defaults: Input 0 dB, Mix 25 %, Size 50 %, no Pre Delay, cuts
 // open, no Drive, Output 0 dB.)
 TEST_P (FirstBlock, PlaysEverySettingTheSessionOpensWith)
@@ -103,18 +103,18 @@ TEST_P (FirstBlock, PlaysEverySettingTheSessionOpensWith)
     struct Case
     {
         const char* id;
-        float normalised;
+        float value;
     };
     const Case cases[]{
-        {"Input", 0.25f},
-        {"Mix", 0.9f},
+        {"Input", -6.0f},
+        {"Mix", 90.0f},
         {"Size", 0.0f},
-        {"Size", 1.0f},
+        {"Size", 100.0f},
         {"Pre Delay", 0.5f},
         {"Low Cut", 0.8f},
         {"High Cut", 0.2f},
-        {"Drive", 0.8f},
-        {"Output", 0.25f},
+        {"Drive", 80.0f},
+        {"Output", -6.0f},
     };
 
     const auto play_first_block = [&] (const Case* change)
@@ -124,7 +124,8 @@ TEST_P (FirstBlock, PlaysEverySettingTheSessionOpensWith)
         if (plugin == nullptr)
             return audio;
         if (change != nullptr)
-            host::find_parameter (*plugin, change->id)->setValue (change->normalised);
+            EXPECT_TRUE (host::write_plugin_state (
+                *plugin, setup.format, state_with_value (*plugin, setup.format, change->id, change->value)));
         process (*plugin, audio, {max_block});
         return audio;
     };
@@ -133,9 +134,9 @@ TEST_P (FirstBlock, PlaysEverySettingTheSessionOpensWith)
     for (const auto& c : cases)
     {
         const auto output = play_first_block (&c);
-        EXPECT_TRUE (finite_and_bounded (output)) << describe (setup) << ", " << c.id << " at " << c.normalised;
-        EXPECT_FALSE (identical (output, by_default)) << describe (setup) << ": " << c.id << " at " << c.normalised
-                                                      << " plays the same first block as the default";
+        EXPECT_TRUE (finite_and_bounded (output)) << describe (setup) << ", " << c.id << " at " << c.value;
+        EXPECT_FALSE (identical (output, by_default))
+            << describe (setup) << ": " << c.id << " at " << c.value << " plays the same first block as the default";
     }
 }
 
