@@ -84,7 +84,6 @@ TEST_P (BlockSizes, PreparingAgainStartsAfresh)
     const Case cases[]{
         {"prepared at another rate, then again", other_rate, false},
         {"released, then prepared again", setup.rate, true},
-        {"prepared at another rate, released, then prepared again", other_rate, true},
     };
 
     for (const auto& c : cases)

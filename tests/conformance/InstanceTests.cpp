@@ -3,6 +3,7 @@
 
 #include "ConformanceSupport.h"
 
+#include <array>
 #include <map>
 
 namespace
@@ -15,10 +16,12 @@ struct Kind
     int channels;
 };
 
-std::string kind_label (const testing::TestParamInfo<Kind>& info)
+std::string kind_name (const Kind& kind)
 {
-    return std::string (host::format_name (info.param.format)) + (info.param.channels == 1 ? "_mono" : "_stereo");
+    return std::string (host::format_name (kind.format)) + (kind.channels == 1 ? "_mono" : "_stereo");
 }
+
+std::string kind_label (const testing::TestParamInfo<Kind>& info) { return kind_name (info.param); }
 
 class Instances : public testing::TestWithParam<Kind>
 {
@@ -62,14 +65,8 @@ INSTANTIATE_TEST_SUITE_P (Kinds,
 
 namespace
 {
-class SideBySide : public testing::TestWithParam<HostSetup>
-{
-protected:
-    host::PluginHost plugin_host;
-};
-
-// Four sessions that differ in everything: microphone (one in each room, and the last), and
-// every control.
+// Four sessions that differ in everything: microphone (one in each room, and the last), every
+// control, and the rate (two groups of four cover the seven rates).
 struct Session
 {
     int microphone;
@@ -81,18 +78,46 @@ const Session sessions[]{
     {18, {0.3f, 0.6f, 0.9f, 0.8f, 0.6f, 0.3f, 0.9f, 0.7f}},
     {22, {1.0f, 0.5f, 0.3f, 0.2f, 0.9f, 0.9f, 0.5f, 1.0f}},
 };
+constexpr int count = (int)std::size (sessions);
 
-std::unique_ptr<juce::AudioPluginInstance>
-open_session (host::PluginHost& plugin_host, const HostSetup& setup, const Session& session)
+struct Group
 {
-    auto plugin = load (plugin_host, setup);
-    if (plugin == nullptr)
-        return nullptr;
-    EXPECT_TRUE (host::write_plugin_state (
-        *plugin, setup.format, state_with_microphone (*plugin, setup.format, session.microphone)));
-    apply (*plugin, session.settings);
-    return plugin;
+    Kind kind;
+    std::array<double, count> rates;
+};
+
+std::string group_label (const testing::TestParamInfo<Group>& info)
+{
+    return kind_name (info.param.kind) + "_from_" + std::to_string ((int)info.param.rates[0]);
 }
+
+std::vector<Group> groups()
+{
+    std::vector<Group> all;
+    for (const auto& kind : {Kind{host::Format::vst3, 2}, Kind{host::Format::vst3, 1}, Kind{host::Format::lv2, 2}})
+    {
+        all.push_back ({kind, {22050.0, 44100.0, 48000.0, 88200.0}});
+        all.push_back ({kind, {96000.0, 192000.0, 384000.0, 48000.0}});
+    }
+    return all;
+}
+
+class SideBySide : public testing::TestWithParam<Group>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> open_session (const HostSetup& setup, const Session& session)
+    {
+        auto plugin = load (plugin_host, setup);
+        if (plugin == nullptr)
+            return nullptr;
+        EXPECT_TRUE (host::write_plugin_state (
+            *plugin, setup.format, state_with_microphone (*plugin, setup.format, session.microphone)));
+        apply (*plugin, session.settings);
+        return plugin;
+    }
+
+    host::PluginHost plugin_host;
+};
 } // namespace
 
 // Four instances processing in turn, block by block, each play what one instance alone plays
@@ -100,46 +125,64 @@ open_session (host::PluginHost& plugin_host, const HostSetup& setup, const Sessi
 // calls, so no Size change is under way in the background while they are compared.
 TEST_P (SideBySide, FourInstancesPlayWhatEachPlaysAlone)
 {
-    const auto& setup = GetParam();
-    const auto length = (int)(setup.rate / 4);
-    const auto schedule = random_blocks (length, max_block / 2, max_block, 41);
-    constexpr int count = (int)std::size (sessions);
+    const auto& group = GetParam();
+    std::vector<HostSetup> setups;
+    std::vector<Schedule> schedules;
+    for (int i = 0; i < count; ++i)
+    {
+        setups.push_back ({group.kind.format, group.rates[(size_t)i], group.kind.channels});
+        schedules.push_back (
+            random_blocks ((int)(setups.back().rate / 4), max_block / 2, max_block, 41 + (std::uint32_t)i));
+    }
+    const auto input = [&] (int i)
+    { return test_signal (group.kind.channels, (int)(setups[(size_t)i].rate / 4), 0, 50 + (std::uint32_t)i); };
 
     std::vector<juce::AudioBuffer<float>> alone;
     for (int i = 0; i < count; ++i)
     {
-        auto plugin = open_session (plugin_host, setup, sessions[i]);
+        auto plugin = open_session (setups[(size_t)i], sessions[i]);
         ASSERT_NE (plugin, nullptr);
-        alone.push_back (test_signal (setup.channels, length, 0, 50 + (std::uint32_t)i));
-        process (*plugin, alone.back(), schedule);
+        alone.push_back (input (i));
+        process (*plugin, alone.back(), schedules[(size_t)i]);
     }
 
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
     std::vector<juce::AudioBuffer<float>> together;
     for (int i = 0; i < count; ++i)
     {
-        plugins.push_back (open_session (plugin_host, setup, sessions[i]));
+        plugins.push_back (open_session (setups[(size_t)i], sessions[i]));
         ASSERT_NE (plugins.back(), nullptr);
-        together.push_back (test_signal (setup.channels, length, 0, 50 + (std::uint32_t)i));
+        together.push_back (input (i));
     }
 
+    // Block n of every instance before block n + 1 of any; instances with shorter schedules
+    // finish early.
     juce::MidiBuffer midi;
-    int start = 0;
-    for (const auto size : schedule)
+    std::array<int, count> start{};
+    for (size_t n = 0;; ++n)
     {
+        bool any = false;
         for (int i = 0; i < count; ++i)
         {
-            juce::AudioBuffer<float> block (together[(size_t)i].getArrayOfWritePointers(), setup.channels, start, size);
+            const auto& schedule = schedules[(size_t)i];
+            if (n >= schedule.size())
+                continue;
+            any = true;
+            juce::AudioBuffer<float> block (
+                together[(size_t)i].getArrayOfWritePointers(), group.kind.channels, start[(size_t)i], schedule[n]);
             plugins[(size_t)i]->processBlock (block, midi);
+            start[(size_t)i] += schedule[n];
         }
-        start += size;
+        if (!any)
+            break;
     }
 
     for (int i = 0; i < count; ++i)
     {
-        EXPECT_TRUE (finite_and_bounded (together[(size_t)i])) << describe (setup) << ", instance " << i;
-        EXPECT_TRUE (identical (together[(size_t)i], alone[(size_t)i])) << describe (setup) << ", instance " << i;
+        EXPECT_TRUE (finite_and_bounded (together[(size_t)i])) << describe (setups[(size_t)i]) << ", instance " << i;
+        EXPECT_TRUE (identical (together[(size_t)i], alone[(size_t)i]))
+            << describe (setups[(size_t)i]) << ", instance " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Hosts, SideBySide, testing::ValuesIn (all_setups()), setup_label);
+INSTANTIATE_TEST_SUITE_P (Groups, SideBySide, testing::ValuesIn (groups()), group_label);
