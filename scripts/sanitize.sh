@@ -15,7 +15,8 @@ clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
 # it builds the tests too.
 cmake -S "$root" -B "$asan_dir" -G Ninja "${clang[@]}" -DLOFTMERE_SANITIZE=address,undefined -DLOFTMERE_FUZZ=ON \
     -DLOFTMERE_BUILD_TESTS=ON
-cmake --build "$asan_dir" --parallel "$(nproc)"
+# The LV2 build step runs the plug-in in a helper that exits without tidying up: no leak check there.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$asan_dir" --parallel "$(nproc)"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp

@@ -32,8 +32,12 @@ void ResponseLoader::load (int index)
 
 void ResponseLoader::load_now (int index)
 {
-    // This load is the latest word: an older request still waiting is dropped.
+    // This load is the latest word: an older request still waiting is dropped, and a response
+    // already in force is not derived and faded in again.
     requested_index = -1;
+    const juce::ScopedLock lock (load_lock);
+    if (loaded_index.load() == Microphones::valid_or_default (index))
+        return;
     load (index);
 }
 

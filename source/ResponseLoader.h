@@ -15,8 +15,8 @@ public:
     explicit ResponseLoader (FastConvolution& engine);
     ~ResponseLoader() override;
 
-    // Loads on the calling thread and returns once the response is in force, dropping any
-    // request still waiting. Any thread but the audio thread.
+    // Loads on the calling thread and returns once the response is in force (at once when it
+    // already is), dropping any request still waiting. Any thread but the audio thread.
     void load_now (int index);
 
     // Any thread but the audio thread: asks for a load and returns at once.

@@ -196,6 +196,17 @@ TEST (Processor, RestoredMicrophonePlaysWithoutAWindow)
     EXPECT_EQ (state.processor.loaded_microphone(), 12);
 }
 
+TEST (Processor, RestoringTheMicrophoneInForceLoadsNothing)
+{
+    Prepared state;
+    const auto loads = state.processor.response_loads();
+    juce::MemoryBlock saved;
+    state.processor.getStateInformation (saved);
+    state.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (state.processor.response_loads(), loads);
+    EXPECT_EQ (state.processor.loaded_microphone(), 7);
+}
+
 TEST (Processor, NewInstancePlaysTheMicrophoneItShows)
 {
     AudioPluginAudioProcessor processor;
