@@ -34,14 +34,13 @@ std::vector<HostSetup> all_setups();
 // The largest block any test prepares for.
 inline constexpr int max_block = 4096;
 
-// Output of a plug-in fed samples in [-1, 1] stays below this. The worst case: +12 dB of Input
-// (x 3.98), the dry/wet mix, the two 2-pole cut sections (a Butterworth section overshoots a
-// step by a few per cent), and +12 dB of Output (x 3.98). Drive only ever pulls the signal
-// towards tanh, which is smaller than the signal. The wet path is the room response scaled by
-// the engine's gain; for noise its level is that of the dry signal within a few dB, so 16 on
-// the inside of the chain (4 for the input gain, 4 of headroom for the room and the filters)
-// times 4 for the output gain is a generous limit that a runaway filter, a missing gain
-// stage or a kernel scaled by the rate would still cross by far.
+// Output of a plug-in fed samples in [-1, 1] stays below this. The chain: Input up to +12 dB
+// (x 3.98), the dry/wet mix, two 2-pole Butterworth cut sections (a few per cent of overshoot),
+// Drive, which only pulls the signal towards tanh and so never enlarges it, and Output up to
+// +12 dB (x 3.98). The wet path is the room response at the engine's gain: for noise, about
+// the dry level or below. So 16 inside the chain (4 for Input, 4 of headroom for the room and
+// the filters) times 4 for Output. Noise at every gain at its highest peaks near 3.4 at
+// 44.1 kHz; a runaway filter, a lost gain stage or a kernel scaled wrongly crosses 64 at once.
 inline constexpr float output_limit = 64.0f;
 
 // A fixed-seed test signal: `silence` zero samples, then noise in [-1, 1] with a few full-scale

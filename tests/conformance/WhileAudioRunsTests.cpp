@@ -112,7 +112,8 @@ protected:
 };
 } // namespace
 
-// The window is a VST3 matter here: JUCE's LV2 host shows no plug-in windows of its own.
+// The window is opened on the VST3, the product; the LV2 cases switch microphones and restore
+// sessions while audio runs.
 TEST_P (WhileAudioRuns, WindowMicrophoneAndSessionChangesLeaveTheAudioSound)
 {
     const auto& setup = GetParam();
