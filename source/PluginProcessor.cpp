@@ -62,12 +62,12 @@ void AudioPluginAudioProcessor::prepareToPlay (double sample_rate, int maximum_b
 {
     input_fft.set_sample_rate ((float)sample_rate);
     output_fft.set_sample_rate ((float)sample_rate);
-    chain.prepare (sample_rate, maximum_block_size);
+    chain.prepare (sample_rate, maximum_block_size, current_settings());
 }
 
 void AudioPluginAudioProcessor::releaseResources() { chain.release(); }
 
-void AudioPluginAudioProcessor::update_parameters() noexcept
+ChainSettings AudioPluginAudioProcessor::current_settings() const noexcept
 {
     ChainSettings settings;
     settings.input_db = input_value->load (std::memory_order_relaxed);
@@ -78,7 +78,21 @@ void AudioPluginAudioProcessor::update_parameters() noexcept
     settings.low_cut = low_cut_value->load (std::memory_order_relaxed);
     settings.drive_percent = drive_value->load (std::memory_order_relaxed);
     settings.size_percent = size_value->load (std::memory_order_relaxed);
-    chain.update (settings);
+    return settings;
+}
+
+void AudioPluginAudioProcessor::update_parameters() noexcept
+{
+    chain.update (current_settings());
+}
+
+void AudioPluginAudioProcessor::apply_restored_size()
+{
+    // A restored session or preset plays its Size at once instead of after the throttled
+    // Size changes take it up.
+    const auto size = SignalChain::size_of (size_value->load());
+    if (size != chain.engine.get_size())
+        chain.engine.stretch (100.0, size, true);
 }
 
 void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -122,6 +136,7 @@ bool AudioPluginAudioProcessor::load_preset (const juce::String& name)
 {
     if (!preset_manager.loadPreset (name))
         return false;
+    apply_restored_size();
     select_microphone_now (microphone_in (parameters.copyState()));
     return true;
 }
@@ -150,6 +165,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int size_
             restored.getProperty (Utilities::PresetManager::presetNameIdentifier).toString());
 
     parameters.replaceState (restored);
+    apply_restored_size();
 
     // The restored microphone plays at once, whether or not a window is open.
     if (restored.hasProperty (mic_id))

@@ -87,6 +87,8 @@ public:
 
 private:
     void update_parameters() noexcept;
+    ChainSettings current_settings() const noexcept;
+    void apply_restored_size();
 
     SignalChain chain;
     ResponseLoader response_loader{chain.engine};

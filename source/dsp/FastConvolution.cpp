@@ -40,6 +40,12 @@ FastConvolution::~FastConvolution()
         delete set;
 }
 
+void FastConvolution::prepare (double new_sample_rate, int maximum_block_size, double size_percent)
+{
+    size.store (size_percent);
+    prepare (new_sample_rate, maximum_block_size);
+}
+
 void FastConvolution::prepare (double new_sample_rate, int)
 {
     {

@@ -42,6 +42,10 @@ public:
     // derives the kernels for the rate before returning; they are heard from the first block.
     void prepare (double sample_rate, int maximum_block_size);
 
+    // The same, deriving for a Size percentage at once (the session's Size is then heard from
+    // the first block, not only once the throttled Size changes take it up).
+    void prepare (double sample_rate, int maximum_block_size, double size_percent);
+
     // Decodes WAV bytes (owned by the caller) and derives and publishes kernels from them with
     // the Size last applied. Returns false, changing nothing, when the bytes are not a WAV file
     // JUCE can read or hold no frames.

@@ -19,7 +19,7 @@ double finite_or_silence (float x) noexcept
 }
 } // namespace
 
-void SignalChain::prepare (double sample_rate, int maximum_block_size)
+void SignalChain::prepare (double sample_rate, int maximum_block_size, const ChainSettings& settings)
 {
     high_cut.rate = sample_rate;
     low_cut.rate = sample_rate;
@@ -31,7 +31,7 @@ void SignalChain::prepare (double sample_rate, int maximum_block_size)
     dry.assign (chunk, {});
     wet.assign (chunk, {});
 
-    engine.prepare (sample_rate, maximum_block_size);
+    engine.prepare (sample_rate, maximum_block_size, size_of (settings.size_percent));
 }
 
 void SignalChain::release() noexcept
@@ -51,7 +51,7 @@ void SignalChain::update (const ChainSettings& s) noexcept
     high_cut.cutoff.target = (double) ((1.0f - s.high_cut) * 1000.0f + (1.0f - std::exp (3.0f * s.high_cut)) * -20000.0f / 19.085537f);
     low_cut.cutoff.target = (double) ((1.0f - s.low_cut) * 20.0f + (1.0f - std::exp (3.0f * s.low_cut)) * -300.0f / 19.085537f);
     drive.target = (double) s.drive_percent * 0.01;
-    engine.stretch (100.0, (double) s.size_percent * 1.8 + 20.0, false);
+    engine.stretch (100.0, size_of (s.size_percent), false);
 }
 
 void SignalChain::process (juce::AudioBuffer<float>& buffer, int right_channel, FFT& input_feed, FFT& output_feed) noexcept

@@ -33,7 +33,11 @@ struct ChainSettings
 class SignalChain
 {
 public:
-    void prepare (double sample_rate, int maximum_block_size);
+    // Puts the host rate and the controls' current values in force before the first block.
+    void prepare (double sample_rate, int maximum_block_size, const ChainSettings& settings);
+
+    // The Size percentage (20 .. 200) a Size control value (0 .. 100) stands for.
+    static double size_of (float size_control) noexcept { return (double) size_control * 1.8 + 20.0; }
     void release() noexcept;
 
     // Sets the smoothers' targets from the controls and hands the Size to the engine.

@@ -25,7 +25,7 @@ struct Rig
 {
     explicit Rig (const ChainSettings& settings, double sample_rate = rate, int block = 512)
     {
-        chain.prepare (sample_rate, block);
+        chain.prepare (sample_rate, block, settings);
         this->settings = settings;
     }
 

@@ -207,6 +207,18 @@ TEST (Processor, RestoringTheMicrophoneInForceLoadsNothing)
     EXPECT_EQ (state.processor.loaded_microphone(), 7);
 }
 
+TEST (Processor, SizeOfASessionIsHeardFromTheFirstBlock)
+{
+    AudioPluginAudioProcessor processor;
+    processor.parameters.getParameter ("Size")->setValueNotifyingHost (1.0f);
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.engine().get_size(), 200.0);
+
+    const auto block = block_of (R"(<op><PARAM id="Size" value="0"/></op>)");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.engine().get_size(), 20.0);
+}
+
 TEST (Processor, NewInstancePlaysTheMicrophoneItShows)
 {
     AudioPluginAudioProcessor processor;
