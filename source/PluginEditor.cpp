@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 #include "Microphones.h"
 #include "ParameterIds.h"
+#include "gui/EmbeddedImage.h"
 #include "gui/Palette.h"
 #include "gui/PresetWindow.h"
 
@@ -8,13 +9,6 @@
 
 namespace
 {
-juce::Image embedded_image (const void* data, int size)
-{
-    auto image = juce::ImageCache::getFromMemory (data, size);
-    jassert (image.isValid());
-    return image;
-}
-
 constexpr int knob_width = 83;
 constexpr int knob_height = 77;
 constexpr int knob_top = 300;

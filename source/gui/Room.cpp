@@ -1,16 +1,10 @@
 #include "Room.h"
+#include "EmbeddedImage.h"
 
 #include "BinaryData.h"
 
 namespace
 {
-juce::Image image (const void* data, int size)
-{
-    auto decoded = juce::ImageCache::getFromMemory (data, size);
-    jassert (decoded.isValid());
-    return decoded;
-}
-
 constexpr int mics_radio_group = 2;
 constexpr int rooms_radio_group = 1;
 
@@ -24,7 +18,7 @@ std::array<StateButton, N> make_mics (const juce::Image& picture, std::index_seq
 template <int N>
 Room::RoomPlan<N>::RoomPlan (juce::Image plan)
     : plan_image (std::move (plan)),
-      mics (make_mics<(size_t) N> (image (BinaryData::microphone_png, BinaryData::microphone_pngSize),
+      mics (make_mics<(size_t) N> (embedded_image (BinaryData::microphone_png, BinaryData::microphone_pngSize),
                           std::make_index_sequence<(size_t) N>()))
 {
     for (auto& mic : mics)
@@ -65,17 +59,17 @@ void Room::RoomPlan2::resized()
 void Room::RoomPlan3::resized() { place_mics ({{{114, 64}, {169, 60}, {114, 87}, {114, 109}, {169, 109}}}); }
 
 Room::Room()
-    : room1_button (image (BinaryData::Room1_button_png, BinaryData::Room1_button_pngSize), false),
-      room2_button (image (BinaryData::Room2_button_png, BinaryData::Room2_button_pngSize), false),
-      room3_button (image (BinaryData::Room3_button_png, BinaryData::Room3_button_pngSize), false),
-      plan1 (image (BinaryData::Room1_plan_png, BinaryData::Room1_plan_pngSize)),
-      plan2 (image (BinaryData::Room2_plan_png, BinaryData::Room2_plan_pngSize)),
-      plan3 (image (BinaryData::Room3_plan_png, BinaryData::Room3_plan_pngSize)),
+    : room1_button (embedded_image (BinaryData::Room1_button_png, BinaryData::Room1_button_pngSize), false),
+      room2_button (embedded_image (BinaryData::Room2_button_png, BinaryData::Room2_button_pngSize), false),
+      room3_button (embedded_image (BinaryData::Room3_button_png, BinaryData::Room3_button_pngSize), false),
+      plan1 (embedded_image (BinaryData::Room1_plan_png, BinaryData::Room1_plan_pngSize)),
+      plan2 (embedded_image (BinaryData::Room2_plan_png, BinaryData::Room2_plan_pngSize)),
+      plan3 (embedded_image (BinaryData::Room3_plan_png, BinaryData::Room3_plan_pngSize)),
       // Each room's picture is stored under another room's number.
-      room1_photo (image (BinaryData::Room3_image_png, BinaryData::Room3_image_pngSize)),
-      room2_photo (image (BinaryData::Room1_image_png, BinaryData::Room1_image_pngSize)),
-      room3_photo (image (BinaryData::Room2_image_png, BinaryData::Room2_image_pngSize)), current_photo (room1_photo),
-      glint (image (BinaryData::Glint_png, BinaryData::Glint_pngSize))
+      room1_photo (embedded_image (BinaryData::Room3_image_png, BinaryData::Room3_image_pngSize)),
+      room2_photo (embedded_image (BinaryData::Room1_image_png, BinaryData::Room1_image_pngSize)),
+      room3_photo (embedded_image (BinaryData::Room2_image_png, BinaryData::Room2_image_pngSize)), current_photo (room1_photo),
+      glint (embedded_image (BinaryData::Glint_png, BinaryData::Glint_pngSize))
 {
     for (auto* button : {&room1_button, &room2_button, &room3_button})
         addAndMakeVisible (button);

@@ -1,4 +1,5 @@
 #include "RotarySliderStyle.h"
+#include "EmbeddedImage.h"
 #include "Palette.h"
 
 #include "BinaryData.h"
@@ -9,9 +10,7 @@ constexpr int last_frame = 128;
 
 juce::Image load_arrow()
 {
-    auto image = juce::ImageCache::getFromMemory (BinaryData::arrow_png, BinaryData::arrow_pngSize);
-    jassert (image.isValid());
-    return image;
+    return embedded_image (BinaryData::arrow_png, BinaryData::arrow_pngSize);
 }
 } // namespace
 
