@@ -12,7 +12,7 @@ packages=(
     clang libclang-rt-14-dev llvm
     libzita-convolver-dev
     lv2-dev
-    xvfb xauth twm x11-utils
+    xvfb xauth twm x11-utils fonts-dejavu-core
     sox
 )
 
