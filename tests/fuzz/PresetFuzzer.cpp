@@ -1,9 +1,9 @@
 // Fuzzes preset files: whatever a preset file holds, loading it never crashes, and a file
 // that is not a LOFTMERE preset changes nothing.
 
+#include "FuzzCheck.h"
 #include "PluginProcessor.h"
 
-#include <cstdlib>
 
 namespace
 {
@@ -27,12 +27,6 @@ Rig& rig()
 {
     static Rig* instance = new Rig();
     return *instance;
-}
-
-void check (bool condition)
-{
-    if (! condition)
-        std::abort();
 }
 } // namespace
 

@@ -1,9 +1,9 @@
 // Fuzzes the host state block: whatever bytes a host hands back, restoring them never
 // crashes, leaves every parameter in its range and the microphone one of the 23.
 
+#include "FuzzCheck.h"
 #include "PluginProcessor.h"
 
-#include <cstdlib>
 
 namespace
 {
@@ -19,12 +19,6 @@ AudioPluginAudioProcessor& processor()
         return p;
     }();
     return *instance;
-}
-
-void check (bool condition)
-{
-    if (! condition)
-        std::abort();
 }
 } // namespace
 

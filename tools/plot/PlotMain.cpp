@@ -47,6 +47,22 @@ std::optional<Track> read (const juce::File& file)
     return track;
 }
 
+// A line through points added in order.
+struct Polyline
+{
+    void add (juce::Point<float> point)
+    {
+        if (started)
+            path.lineTo (point);
+        else
+            path.startNewSubPath (point);
+        started = true;
+    }
+
+    juce::Path path;
+    bool started = false;
+};
+
 // Average magnitude spectrum in dB over Hann-windowed 4096-point frames.
 std::vector<float> average_spectrum (const Track& track)
 {
@@ -106,22 +122,15 @@ void draw_levels (juce::Graphics& g, juce::Rectangle<float> area, const std::vec
     {
         const auto& track = tracks[i];
         const auto window = std::max (1, (int)(0.01 * track.rate));
-        juce::Path line;
-        bool started = false;
+        Polyline line;
         for (int start = 0; start + window <= track.audio.getNumSamples(); start += window)
         {
             const auto rms = track.audio.getRMSLevel (0, start, window);
             const auto db = rms > 0.0f ? 20.0f * std::log10 (rms) : floor_db;
-            const juce::Point<float> p (
-                area.getX() + (float)((start + window / 2) / track.rate / longest) * area.getWidth(), y_of (db));
-            if (!started)
-                line.startNewSubPath (p);
-            else
-                line.lineTo (p);
-            started = true;
+            line.add ({area.getX() + (float)((start + window / 2) / track.rate / longest) * area.getWidth(), y_of (db)});
         }
         g.setColour (palette[i % 6]);
-        g.strokePath (line, juce::PathStrokeType (1.3f));
+        g.strokePath (line.path, juce::PathStrokeType (1.3f));
     }
 }
 
@@ -158,22 +167,15 @@ void draw_spectra (juce::Graphics& g, juce::Rectangle<float> area, const std::ve
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         const auto spectrum = average_spectrum (tracks[i]);
-        juce::Path line;
-        bool started = false;
+        Polyline line;
         for (size_t k = 1; k < spectrum.size(); ++k)
         {
             const auto f = (double)k * tracks[i].rate / 4096.0;
-            if (f < 20.0 || f > 20000.0)
-                continue;
-            const juce::Point<float> p (x_of (f), y_of (spectrum[k]));
-            if (!started)
-                line.startNewSubPath (p);
-            else
-                line.lineTo (p);
-            started = true;
+            if (f >= 20.0 && f <= 20000.0)
+                line.add ({x_of (f), y_of (spectrum[k])});
         }
         g.setColour (palette[i % 6]);
-        g.strokePath (line, juce::PathStrokeType (1.5f));
+        g.strokePath (line.path, juce::PathStrokeType (1.5f));
     }
 }
 } // namespace
