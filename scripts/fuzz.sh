@@ -11,10 +11,7 @@ seconds=${1:-30}
 export CCACHE_BASEDIR=$root
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DLOFTMERE_SANITIZE=address,undefined -DLOFTMERE_FUZZ=ON \
-    -DLOFTMERE_BUILD_TESTS=OFF -DLOFTMERE_BUILD_BENCH=OFF
+"$root/scripts/configure-sanitized.sh" "$build_dir" address,undefined -DLOFTMERE_FUZZ=ON -DLOFTMERE_BUILD_TESTS=OFF
 cmake --build "$build_dir" --parallel "$(nproc)" --target loftmere_fuzz_state loftmere_fuzz_preset loftmere_fuzz_wav
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -6,4 +6,4 @@ build_dir=${LOFTMERE_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-dependencies.sh"
 "$root/scripts/build.sh"
-"$root/scripts/run-with-display.sh" ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@"
+"$root/scripts/run-with-display.sh" ctest --no-tests=error --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@"
