@@ -1,6 +1,7 @@
 // loftmere-render: renders audio files through the built LOFTMERE plug-in.
 
 #include "ParameterIds.h"
+#include "PluginLocation.h"
 #include "PluginHost.h"
 #include "RenderOptions.h"
 #include "StateXml.h"
@@ -209,6 +210,11 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
     return output;
 }
 
+juce::File tool_file()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
 int run (const RenderOptions& options)
 {
     double file_rate = 0.0;
@@ -219,10 +225,20 @@ int run (const RenderOptions& options)
     const auto format = options.format == "lv2" ? host::Format::lv2 : host::Format::vst3;
     host::PluginHost plugin_host;
     juce::String error;
-    auto plugin = plugin_host.load (
-        format, options.plugin.value_or (host::built_plugin (format)), rate, options.block_size, error);
+    const auto location = options.plugin ? options.plugin : find_plugin (format, tool_file());
+    if (!location)
+    {
+        juce::StringArray places;
+        for (const auto& candidate : plugin_candidates (format, tool_file()))
+            places.add (candidate.getFullPathName());
+        throw RenderError{juce::String ("cannot find the LOFTMERE ") + host::format_name (format) +
+                          " plug-in; looked in " + places.joinIntoString (", ") + ". Give its location with --plugin"};
+    }
+    auto plugin = plugin_host.load (format, *location, rate, options.block_size, error);
     if (plugin == nullptr)
         throw RenderError{error};
+    if (!options.quiet)
+        std::cerr << "Rendering through " << location->getFullPathName() << std::endl;
 
     juce::AudioProcessor::BusesLayout stereo;
     stereo.inputBuses.add (juce::AudioChannelSet::stereo());

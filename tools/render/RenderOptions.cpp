@@ -77,7 +77,8 @@ Options:
                      (for --state in a later run)
   --format vst3|lv2  which build of the plug-in to load (default vst3)
   --plugin PATH      the .vst3 bundle or .lv2 bundle folder to load
-                     (default: the one this build made)
+                     (default: the one built or installed with this tool,
+                     else ~/.vst3 or ~/.lv2, /usr/local/lib, /usr/lib)
   --rate HZ          process at this sample rate; the input is resampled to it
                      (default: the input file's rate)
   --block N          host block size in samples, 1 .. 65536 (default 512)

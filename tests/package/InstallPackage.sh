@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build, unpacks it into a scratch root and checks
+# what a user gets: the files where hosts look for them, dependencies that cover every shared
+# library the installed programs link, and an installed loftmere-render that finds and plays
+# the installed VST3 and LV2.
+#   InstallPackage.sh <build folder>
+set -euo pipefail
+build_dir=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$scratch/out" > "$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack could not build the package"; }
+debs=("$scratch"/out/loftmere_*.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no loftmere_*.deb"
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+arch=$(uname -m)
+for file in \
+    usr/lib/vst3/LOFTMERE.vst3/Contents/$arch-linux/LOFTMERE.so \
+    usr/lib/lv2/LOFTMERE.lv2/libLOFTMERE.so \
+    usr/lib/lv2/LOFTMERE.lv2/manifest.ttl \
+    usr/lib/lv2/LOFTMERE.lv2/dsp.ttl \
+    usr/bin/loftmere \
+    usr/bin/loftmere-render \
+    usr/share/applications/loftmere.desktop; do
+    [ -f "$root/$file" ] || fail "the package does not install /$file"
+done
+[ -x "$root/usr/bin/loftmere" ] && [ -x "$root/usr/bin/loftmere-render" ] || fail "the programs are not executable"
+unexpected=$(find "$root" -type f | grep -v -E "^$root/usr/(lib/vst3|lib/lv2|bin|share/applications|share/doc)/" || true)
+[ -z "$unexpected" ] || fail "the package installs files outside its folders: $unexpected"
+
+# Every shared library an installed binary needs must come from a package the .deb depends on,
+# and so must the X11 libraries the window opens at run time.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+depends_on() {
+    echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -q -x -F "$1"
+}
+for package in libx11-6 libxext6; do
+    depends_on "$package" || fail "the package does not depend on $package, which the window needs"
+done
+while read -r library; do
+    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { found = $NF } END { print found }')
+    [ -n "$path" ] || fail "no system library $library"
+    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path") || fail "no package owns $path"
+    owner=${owner%%:*}
+    depends_on "$owner" || fail "$library comes from $owner, which the package does not depend on"
+done < <(find "$root/usr" -type f \( -name '*.so' -o -perm -u+x \) -exec sh -c 'file -b "$1" | grep -q ELF && objdump -p "$1"' _ {} \; |
+    awk '$1 == "NEEDED" { print $2 }' | sort -u)
+
+# The installed tool, run from the scratch root, renders through the plug-ins installed
+# beside it: the VST3 it finds itself, the LV2 by its bundle folder.
+sox -n -r 48000 -b 24 -c 2 "$scratch/dry.wav" synth 0.2 pluck C4 gain -6 : synth 0.3 sine 0 gain -6
+render=$root/usr/bin/loftmere-render
+vst3_out=$("$render" "$scratch/dry.wav" "$scratch/vst3.wav" --microphone 12 --set Mix=100 --tail 0.5 2>&1) ||
+    fail "the installed loftmere-render could not render through the VST3: $vst3_out"
+echo "$vst3_out" | grep -q "$root/usr/lib/vst3/LOFTMERE.vst3" ||
+    fail "the installed loftmere-render did not load the installed VST3: $vst3_out"
+lv2_out=$("$render" "$scratch/dry.wav" "$scratch/lv2.wav" --format lv2 --plugin "$root/usr/lib/lv2/LOFTMERE.lv2" \
+    --microphone 12 --set Mix=100 --tail 0.5 2>&1) ||
+    fail "the installed loftmere-render could not render through the installed LV2: $lv2_out"
+
+# Mix 100 plays the room alone: its sound lasts into the silence after the note.
+for format in vst3 lv2; do
+    level=$(sox "$scratch/$format.wav" -n trim 0.35 stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+    awk -v level="$level" 'BEGIN { exit !(level > 0.001 && level < 1.0) }' ||
+        fail "the installed $format plug-in's room is not heard after the note (peak $level)"
+    echo "$format: the room rings on after the note at peak $level"
+done
+echo "The package installs and plays."
