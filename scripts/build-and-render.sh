@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what the build needs, builds everything, renders an example through
-# the built plug-in into build/examples/, and installs the plug-in for the current user
-# (~/.vst3, ~/.lv2, and the Standalone and loftmere-render in ~/.local/bin).
+# the built plug-in into build/examples/, makes the Debian package and installs the plug-in for
+# the current user (~/.vst3, ~/.lv2, and the Standalone and loftmere-render in ~/.local/bin).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${LOFTMERE_BUILD_DIR:-$root/build}
@@ -32,6 +32,9 @@ done
 wet_files+=("$examples/wet-large.wav")
 "$build_dir/tools/plot/loftmere-plot" "$examples/comparison.png" "$examples/dry.wav" "${wet_files[@]}"
 echo "Rendered examples and their comparison.png in $examples"
+
+# The Debian package of this build, for installing on other machines.
+(cd "$build_dir" && cpack -G DEB > cpack.log) && echo "Packaged $(ls "$build_dir"/loftmere_*.deb)"
 
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
 rm -rf "$HOME/.vst3/LOFTMERE.vst3" "$HOME/.lv2/LOFTMERE.lv2"
