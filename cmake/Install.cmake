@@ -17,12 +17,14 @@ if(LOFTMERE_INSTALL_PER_USER)
     set(LOFTMERE_LV2_INSTALL_DIR "${home}/.lv2")
     set(LOFTMERE_BIN_INSTALL_DIR "${home}/.local/bin")
     set(LOFTMERE_APPLICATIONS_INSTALL_DIR "${home}/.local/share/applications")
+    set(LOFTMERE_DOC_INSTALL_DIR "${home}/.local/share/doc/loftmere")
 else()
     # Hosts look in lib/vst3 and lib/lv2 themselves, never in a multiarch lib folder.
     set(LOFTMERE_VST3_INSTALL_DIR lib/vst3)
     set(LOFTMERE_LV2_INSTALL_DIR lib/lv2)
     set(LOFTMERE_BIN_INSTALL_DIR ${CMAKE_INSTALL_BINDIR})
     set(LOFTMERE_APPLICATIONS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/applications)
+    set(LOFTMERE_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/loftmere)
 endif()
 
 set(artefacts "${PROJECT_BINARY_DIR}/source/Loftmere_artefacts/$<CONFIG>")
@@ -41,6 +43,9 @@ install(PROGRAMS "$<TARGET_FILE:Loftmere_Standalone>"
     COMPONENT plugins)
 install(TARGETS loftmere-render
     RUNTIME DESTINATION "${LOFTMERE_BIN_INSTALL_DIR}"
+    COMPONENT plugins)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/README.md"
+    DESTINATION "${LOFTMERE_DOC_INSTALL_DIR}"
     COMPONENT plugins)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/loftmere.desktop"
     DESTINATION "${LOFTMERE_APPLICATIONS_INSTALL_DIR}"

@@ -31,7 +31,8 @@ for file in \
     usr/lib/lv2/LOFTMERE.lv2/dsp.ttl \
     usr/bin/loftmere \
     usr/bin/loftmere-render \
-    usr/share/applications/loftmere.desktop; do
+    usr/share/applications/loftmere.desktop \
+    usr/share/doc/loftmere/copyright; do
     [ -f "$root/$file" ] || fail "the package does not install /$file"
 done
 [ -x "$root/usr/bin/loftmere" ] && [ -x "$root/usr/bin/loftmere-render" ] || fail "the programs are not executable"

@@ -9,6 +9,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <filesystem>
 #include <iostream>
 
 namespace
@@ -210,9 +211,16 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
     return output;
 }
 
+// The tool's own file, links resolved, as the kernel knows it (JUCE works it out from argv[0],
+// which is a bare name when the tool is found on PATH): run as /bin/loftmere-render on a
+// merged-/usr system it still looks for its plug-ins under /usr.
 juce::File tool_file()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical ("/proc/self/exe", error);
+    if (error)
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return juce::File (juce::String (resolved.string()));
 }
 
 int run (const RenderOptions& options)
