@@ -63,6 +63,18 @@ void AudioPluginAudioProcessor::prepareToPlay (double sample_rate, int maximum_b
     input_fft.set_sample_rate ((float)sample_rate);
     output_fft.set_sample_rate ((float)sample_rate);
     chain.prepare (sample_rate, maximum_block_size, current_settings());
+    if (wrapperType == wrapperType_LV2)
+        announce_parameter_values();
+}
+
+void AudioPluginAudioProcessor::announce_parameter_values()
+{
+    // An LV2 host learns parameter values only from the patch:Set messages the plug-in sends,
+    // and JUCE's LV2 client sends those for parameters that changed. Marking every parameter
+    // as changed once, when the host prepares the plug-in, lets hosts such as Ardour show the
+    // values the plug-in plays instead of zeros until a control is touched.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void AudioPluginAudioProcessor::releaseResources() { chain.release(); }

@@ -89,6 +89,7 @@ private:
     void update_parameters() noexcept;
     ChainSettings current_settings() const noexcept;
     void apply_restored_size();
+    void announce_parameter_values();
 
     SignalChain chain;
     ResponseLoader response_loader{chain.engine};
