@@ -12,6 +12,32 @@ juce::String lv2_uri()
     return LOFTMERE_LV2_URI;
 }
 
+namespace
+{
+// JUCE's LV2 world loads the folders hosts scan before any other, and of two bundles with one
+// URI it keeps the first: a different LOFTMERE installed there would be loaded in place of the
+// bundle asked for. Returns that bundle, if there is one whose binary differs.
+juce::File lv2_bundle_shadowing (const juce::File& bundle)
+{
+    const auto binary = bundle.getChildFile ("libLOFTMERE.so");
+    const juce::File folders[]{
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2"),
+        juce::File ("/usr/lib/lv2"),
+        juce::File ("/usr/local/lib/lv2"),
+    };
+    for (const auto& folder : folders)
+    {
+        const auto installed = folder.getChildFile ("LOFTMERE.lv2");
+        if (!installed.isDirectory() || installed.getLinkedTarget() == bundle.getLinkedTarget())
+            continue;
+        const auto installed_binary = installed.getChildFile ("libLOFTMERE.so");
+        if (!installed_binary.hasIdenticalContentTo (binary))
+            return installed;
+    }
+    return {};
+}
+} // namespace
+
 juce::File built_plugin (Format format)
 {
     if (format == Format::lv2)
@@ -50,6 +76,13 @@ std::unique_ptr<juce::PluginDescription> PluginHost::describe (Format format, co
     }
     else if (location.isDirectory())
     {
+        if (const auto other = lv2_bundle_shadowing (location); other != juce::File())
+        {
+            error = "another LOFTMERE LV2 bundle, " + other.getFullPathName() + ", would be loaded instead of " +
+                    location.getFullPathName() + " (an LV2 host loads one bundle per plug-in URI): remove it, "
+                                                 "or load that one";
+            return nullptr;
+        }
         // A bundle anywhere on disk: let the LV2 world load that folder's bundles too.
         plugin_format.searchPathsForPlugins (juce::FileSearchPath (location.getParentDirectory().getFullPathName()), false, false);
         identifier = lv2_uri();

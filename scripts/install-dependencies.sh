@@ -12,7 +12,7 @@ packages=(
     libgtest-dev
     clang libclang-rt-14-dev llvm
     libzita-convolver-dev
-    lv2-dev
+    lv2-dev lilv-utils
     xvfb xauth twm x11-utils fonts-dejavu-core
     sox
 )

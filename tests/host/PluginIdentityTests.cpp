@@ -172,3 +172,21 @@ TEST (BuiltLv2, OffersOneNamedProgram)
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
     EXPECT_TRUE (plugin->getProgramName (0).isNotEmpty());
 }
+
+// An LV2 host keeps one bundle per URI, taking the folders it scans first: a different
+// LOFTMERE installed there must not silently stand in for the bundle asked for.
+TEST (BuiltLv2, RefusesToLoadWhenAnotherInstalledCopyWouldStandIn)
+{
+    const auto installed =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2/LOFTMERE.lv2");
+    ASSERT_TRUE (installed.createDirectory());
+    ASSERT_TRUE (installed.getChildFile ("libLOFTMERE.so").replaceWithText ("an older build"));
+
+    host::PluginHost plugin_host;
+    juce::String error;
+    const auto plugin = plugin_host.load_built (host::Format::lv2, 48000.0, 512, error);
+    installed.getParentDirectory().deleteRecursively();
+
+    EXPECT_EQ (plugin, nullptr);
+    EXPECT_TRUE (error.contains (installed.getFullPathName())) << error;
+}
