@@ -62,6 +62,9 @@ done < <(find "$root/usr" -type f \( -name '*.so' -o -perm -u+x \) -exec sh -c '
 # beside it: the VST3 it finds itself, the LV2 by its bundle folder.
 sox -n -r 48000 -b 24 -c 2 "$scratch/dry.wav" synth 0.2 pluck C4 gain -6 : synth 0.3 sine 0 gain -6
 render=$root/usr/bin/loftmere-render
+# A user with no other copy of LOFTMERE: nothing in their own plug-in folders.
+export HOME=$scratch/home
+mkdir -p "$HOME"
 vst3_out=$("$render" "$scratch/dry.wav" "$scratch/vst3.wav" --microphone 12 --set Mix=100 --tail 0.5 2>&1) ||
     fail "the installed loftmere-render could not render through the VST3: $vst3_out"
 echo "$vst3_out" | grep -q "$root/usr/lib/vst3/LOFTMERE.vst3" ||
