@@ -8,5 +8,9 @@ export CCACHE_BASEDIR=$root
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+# Configure once (or when given options): the build re-runs CMake itself when a CMakeLists
+# changes, and configuring again would make JUCE rewrite the resource table and relink.
+if [ ! -f "$build_dir/build.ninja" ] || [ $# -gt 0 ]; then
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+fi
 cmake --build "$build_dir" --parallel "$(nproc)"
