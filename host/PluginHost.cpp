@@ -7,6 +7,11 @@ const char* format_name (Format format)
     return format == Format::vst3 ? "VST3" : "LV2";
 }
 
+juce::String bundle_name (Format format)
+{
+    return format == Format::vst3 ? "LOFTMERE.vst3" : "LOFTMERE.lv2";
+}
+
 juce::String lv2_uri()
 {
     return LOFTMERE_LV2_URI;
@@ -27,7 +32,7 @@ juce::File lv2_bundle_shadowing (const juce::File& bundle)
     };
     for (const auto& folder : folders)
     {
-        const auto installed = folder.getChildFile ("LOFTMERE.lv2");
+        const auto installed = folder.getChildFile (bundle_name (Format::lv2));
         if (!installed.isDirectory() || installed.getLinkedTarget() == bundle.getLinkedTarget())
             continue;
         const auto installed_binary = installed.getChildFile ("libLOFTMERE.so");

@@ -20,6 +20,9 @@ const char* format_name (Format format);
 // The LV2 URI the plug-in is published under.
 juce::String lv2_uri();
 
+// The folder name of the plug-in's bundle in a format, wherever it is installed.
+juce::String bundle_name (Format format);
+
 // Where the build put the plug-in of a format: the .vst3 bundle or the .lv2 bundle folder.
 juce::File built_plugin (Format format);
 

@@ -155,7 +155,11 @@ void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
             parameters[i]->setValue (settings[i]);
 }
 
-juce::MemoryBlock state_with_microphone (juce::AudioPluginInstance& plugin, host::Format format, int microphone)
+namespace
+{
+// The plug-in's current state with one edit made to its document.
+template <typename Edit>
+juce::MemoryBlock edited_state (juce::AudioPluginInstance& plugin, host::Format format, Edit&& edit)
 {
     const auto current = host::read_plugin_state (plugin, format);
     auto xml = juce::AudioProcessor::getXmlFromBinary (current.getData(), (int)current.getSize());
@@ -163,26 +167,29 @@ juce::MemoryBlock state_with_microphone (juce::AudioPluginInstance& plugin, host
     juce::MemoryBlock block;
     if (xml == nullptr)
         return block;
-    xml->setAttribute ("selected_microphone", microphone);
+    edit (*xml);
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
+}
+} // namespace
+
+juce::MemoryBlock state_with_microphone (juce::AudioPluginInstance& plugin, host::Format format, int microphone)
+{
+    return edited_state (plugin, format, [&] (juce::XmlElement& xml) { xml.setAttribute ("selected_microphone", microphone); });
 }
 
 juce::MemoryBlock
 state_with_value (juce::AudioPluginInstance& plugin, host::Format format, const juce::String& id, float value)
 {
-    const auto current = host::read_plugin_state (plugin, format);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (current.getData(), (int)current.getSize());
-    EXPECT_NE (xml, nullptr) << "the plug-in gave no state";
-    juce::MemoryBlock block;
-    if (xml == nullptr)
-        return block;
-    auto* parameter = xml->getChildByAttribute ("id", id);
-    EXPECT_NE (parameter, nullptr) << "the state has no " << id;
-    if (parameter != nullptr)
-        parameter->setAttribute ("value", value);
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    return block;
+    return edited_state (plugin,
+                         format,
+                         [&] (juce::XmlElement& xml)
+                         {
+                             auto* parameter = xml.getChildByAttribute ("id", id);
+                             EXPECT_NE (parameter, nullptr) << "the state has no " << id;
+                             if (parameter != nullptr)
+                                 parameter->setAttribute ("value", value);
+                         });
 }
 
 int microphone_of (const juce::MemoryBlock& state)

@@ -2,11 +2,9 @@
 // takes them or keeps the response it had, and its output stays finite.
 
 #include "FastConvolution.h"
-
-#include <juce_events/juce_events.h>
+#include "FuzzCheck.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -31,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     in[0] = { 1.0, -1.0 };
     convolution.process (in, out, 64);
     for (const auto& sample : out)
-        if (! std::isfinite (sample.left) || ! std::isfinite (sample.right))
-            std::abort();
+        check (std::isfinite (sample.left) && std::isfinite (sample.right));
     return 0;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Palette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // The colours of the window artwork: near-black metal and screens, grey marks, red lettering.
 namespace ArtPalette
 {
-inline const juce::Colour accent{238, 25, 6};
+inline const juce::Colour accent = Palette::accent;
 inline const juce::Colour accent_bright{255, 62, 36};
 inline const juce::Colour accent_dim{120, 20, 10};
 inline const juce::Colour field{20, 20, 20};

@@ -6,11 +6,6 @@ juce::String bundle_folder (host::Format format)
 {
     return format == host::Format::vst3 ? "vst3" : "lv2";
 }
-
-juce::String bundle_name (host::Format format)
-{
-    return format == host::Format::vst3 ? "LOFTMERE.vst3" : "LOFTMERE.lv2";
-}
 } // namespace
 
 juce::Array<juce::File> plugin_candidates (host::Format format, const juce::File& tool)
@@ -19,7 +14,7 @@ juce::Array<juce::File> plugin_candidates (host::Format format, const juce::File
         return {host::built_plugin (format)};
 
     const auto folder = bundle_folder (format);
-    const auto name = bundle_name (format);
+    const auto name = host::bundle_name (format);
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     return {
         tool.getParentDirectory().getSiblingFile ("lib").getChildFile (folder).getChildFile (name),
