@@ -8,6 +8,16 @@ pkg_check_modules(LOFTMERE_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
 add_library(loftmere_juce STATIC)
 
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # Makes the window manager's atoms exist before JUCE opens a window (see the source). The
+    # object is only ever reached through its static initialiser, so every binary that links
+    # this library is told to keep it.
+    find_package(X11 REQUIRED)
+    target_sources(loftmere_juce PRIVATE ${PROJECT_SOURCE_DIR}/source/platform/WindowManagerAtoms.cpp)
+    target_link_libraries(loftmere_juce PUBLIC X11::X11)
+    target_link_options(loftmere_juce INTERFACE "LINKER:--undefined=loftmere_window_manager_atoms")
+endif()
+
 target_link_libraries(loftmere_juce
     PRIVATE
         juce::juce_audio_utils

@@ -14,6 +14,8 @@ packages=(
     libzita-convolver-dev
     lv2-dev lilv-utils
     xvfb xauth twm x11-utils fonts-dejavu-core
+    # twm cannot start without the X core fonts.
+    xfonts-base xfonts-75dpi
     sox
 )
 
