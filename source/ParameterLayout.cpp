@@ -15,7 +15,10 @@ juce::String with_unit (double value, const char* unit)
 
 namespace
 {
+// The unit also goes to the host as the parameter's label, which hosts show beside automation
+// lanes and in their generic controls.
 std::unique_ptr<juce::AudioParameterFloat> make_parameter (std::string_view id_text,
+                                                           const char* unit,
                                                            std::function<juce::String (float, int)> to_text)
 {
     const auto& entry = *ParameterIds::find (id_text);
@@ -25,7 +28,7 @@ std::unique_ptr<juce::AudioParameterFloat> make_parameter (std::string_view id_t
         id,
         juce::NormalisableRange<float>{entry.min, entry.max, 0.0f, 1.0f, false},
         entry.default_value,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (to_text)));
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (to_text)).withLabel (unit));
 }
 
 auto with_unit (const char* unit)
@@ -43,13 +46,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout create_parameter_layout()
 {
     using namespace ParameterMapping;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (make_parameter (ParameterIds::input, with_unit ("dB")),
-                make_parameter (ParameterIds::mix, with_unit ("%")),
-                make_parameter (ParameterIds::size, with_unit ("%")),
-                make_parameter (ParameterIds::pre_delay, mapped_with_unit (pre_delay_ms, "ms")),
-                make_parameter (ParameterIds::low_cut, mapped_with_unit (low_cut_hz, "Hz")),
-                make_parameter (ParameterIds::high_cut, mapped_with_unit (high_cut_hz, "Hz")),
-                make_parameter (ParameterIds::drive, with_unit ("%")),
-                make_parameter (ParameterIds::output, with_unit ("dB")));
+    layout.add (make_parameter (ParameterIds::input, "dB", with_unit ("dB")),
+                make_parameter (ParameterIds::mix, "%", with_unit ("%")),
+                make_parameter (ParameterIds::size, "%", with_unit ("%")),
+                make_parameter (ParameterIds::pre_delay, "ms", mapped_with_unit (pre_delay_ms, "ms")),
+                make_parameter (ParameterIds::low_cut, "Hz", mapped_with_unit (low_cut_hz, "Hz")),
+                make_parameter (ParameterIds::high_cut, "Hz", mapped_with_unit (high_cut_hz, "Hz")),
+                make_parameter (ParameterIds::drive, "%", with_unit ("%")),
+                make_parameter (ParameterIds::output, "dB", with_unit ("dB")));
     return layout;
 }

@@ -79,12 +79,13 @@ class BuiltVst3 : public BuiltPlugin
 {
 };
 
-TEST_P (BuiltVst3, ListsTheEightParametersInOrderWithDefaultTexts)
+TEST_P (BuiltVst3, ListsTheEightParametersInOrderWithDefaultTextsAndUnits)
 {
     const std::vector<juce::String> default_texts{
         "0.0dB", "25.0%", "50.0%", "0.0ms", "20.0Hz", "20000.0Hz", "0.0%", "0.0dB"};
+    const std::vector<juce::String> units{"dB", "%", "%", "ms", "Hz", "Hz", "%", "dB"};
 
-    std::vector<juce::String> names, texts;
+    std::vector<juce::String> names, texts, labels;
     for (auto* parameter : plugin->getParameters())
     {
         // The host's own bypass parameter follows the plug-in's parameters.
@@ -92,9 +93,11 @@ TEST_P (BuiltVst3, ListsTheEightParametersInOrderWithDefaultTexts)
             continue;
         names.push_back (parameter->getName (64));
         texts.push_back (parameter->getCurrentValueAsText());
+        labels.push_back (parameter->getLabel());
     }
     EXPECT_EQ (names, parameter_order);
     EXPECT_EQ (texts, default_texts);
+    EXPECT_EQ (labels, units);
 }
 
 TEST_P (BuiltVst3, ShowsValuesInTheirUnits)
