@@ -1,8 +1,9 @@
 # Where `cmake --install` puts LOFTMERE. By default everything goes under the install prefix,
 # in the folders Linux hosts scan: <prefix>/lib/vst3 and <prefix>/lib/lv2 (the prefix is
 # /usr/local, or /usr for the Debian package), the Standalone and loftmere-render in
-# <prefix>/bin. LOFTMERE_INSTALL_PER_USER puts them in the current user's folders instead:
-# ~/.vst3, ~/.lv2 and ~/.local/bin, which hosts also scan, with no root rights needed.
+# <prefix>/bin, the Standalone's menu entry and icon in <prefix>/share.
+# LOFTMERE_INSTALL_PER_USER puts them in the current user's folders instead: ~/.vst3, ~/.lv2,
+# ~/.local/bin and ~/.local/share, which hosts and menus also scan, with no root rights needed.
 include(GNUInstallDirs)
 
 option(LOFTMERE_INSTALL_PER_USER
@@ -17,6 +18,7 @@ if(LOFTMERE_INSTALL_PER_USER)
     set(LOFTMERE_LV2_INSTALL_DIR "${home}/.lv2")
     set(LOFTMERE_BIN_INSTALL_DIR "${home}/.local/bin")
     set(LOFTMERE_APPLICATIONS_INSTALL_DIR "${home}/.local/share/applications")
+    set(LOFTMERE_ICONS_INSTALL_DIR "${home}/.local/share/icons")
     set(LOFTMERE_DOC_INSTALL_DIR "${home}/.local/share/doc/loftmere")
 else()
     # Hosts look in lib/vst3 and lib/lv2 themselves, never in a multiarch lib folder.
@@ -24,6 +26,7 @@ else()
     set(LOFTMERE_LV2_INSTALL_DIR lib/lv2)
     set(LOFTMERE_BIN_INSTALL_DIR ${CMAKE_INSTALL_BINDIR})
     set(LOFTMERE_APPLICATIONS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/applications)
+    set(LOFTMERE_ICONS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/icons)
     set(LOFTMERE_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/loftmere)
 endif()
 
@@ -49,4 +52,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}
     COMPONENT plugins)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/loftmere.desktop"
     DESTINATION "${LOFTMERE_APPLICATIONS_INSTALL_DIR}"
+    COMPONENT plugins)
+# The menu entry's icon, one PNG per size: hicolor/<N>x<N>/apps/loftmere.png.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor"
+    DESTINATION "${LOFTMERE_ICONS_INSTALL_DIR}"
     COMPONENT plugins)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build, unpacks it into a scratch root and checks
-# what a user gets: the files where hosts look for them, dependencies that cover every shared
-# library the installed programs link, and an installed loftmere-render that finds and plays
-# the installed VST3 and LV2.
+# what a user gets: the files where hosts and menus look for them, dependencies that cover
+# every shared library the installed programs link, and an installed loftmere-render that
+# finds and plays the installed VST3 and LV2.
 #   InstallPackage.sh <build folder>
 set -euo pipefail
 build_dir=$1
@@ -36,7 +36,16 @@ for file in \
     [ -f "$root/$file" ] || fail "the package does not install /$file"
 done
 [ -x "$root/usr/bin/loftmere" ] && [ -x "$root/usr/bin/loftmere-render" ] || fail "the programs are not executable"
-unexpected=$(find "$root" -type f | grep -v -E "^$root/usr/(lib/vst3|lib/lv2|bin|share/applications|share/doc)/" || true)
+# The menu entry names its icon, which the package puts in the hicolor theme at each size.
+icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/loftmere.desktop")
+[ -n "$icon" ] || fail "the menu entry names no icon"
+for size in 16 24 32 48 64 128 256 512; do
+    file=usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
+    [ -f "$root/$file" ] || fail "the package does not install /$file"
+    file -b "$root/$file" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
+        fail "/$file is not a $size x $size PNG with transparency: $(file -b "$root/$file")"
+done
+unexpected=$(find "$root" -type f | grep -v -E "^$root/usr/(lib/vst3|lib/lv2|bin|share/applications|share/icons|share/doc)/" || true)
 [ -z "$unexpected" ] || fail "the package installs files outside its folders: $unexpected"
 
 # Every shared library an installed binary needs must come from a package the .deb depends on,

@@ -43,22 +43,7 @@ void paint_body (juce::Image& image)
         g.fillAll();
     }
 
-    // Brushed texture: streaks along each row plus a fine grain.
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        const auto row = pixel_noise (0, y, 7u) * 1.3f;
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto streak = pixel_noise (x / 23, y, 11u) * 0.9f;
-            const auto grain = pixel_noise (x, y, 3u) * 1.4f;
-            const auto shift = row + streak + grain;
-            const auto c = pixels.getPixelColour (x, y);
-            auto channel = [shift] (juce::uint8 v)
-            { return (juce::uint8)juce::jlimit (0, 255, juce::roundToInt ((float)v + shift)); };
-            pixels.setPixelColour (x, y, Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue())));
-        }
-    }
+    brush (image, 23);
 }
 
 // An engraved line: a dark line with a light one just below it.
@@ -323,30 +308,7 @@ void paint_photo_panel (juce::Graphics& g, const Typefaces& type)
 void paint_knob_scale (juce::Graphics& g, const Typefaces& type, int knob)
 {
     const auto centre = WindowLayout::knob_centre (knob);
-
-    // A shallow socket the knob sits in.
-    juce::ColourGradient socket (juce::Colours::black.withAlpha (0.55f),
-                                 centre.x,
-                                 centre.y + 1.0f,
-                                 juce::Colours::transparentBlack,
-                                 centre.x + 31.0f,
-                                 centre.y + 1.0f,
-                                 true);
-    socket.addColour (0.75, juce::Colours::black.withAlpha (0.45f));
-    g.setGradientFill (socket);
-    g.fillEllipse (Rectangle<float> (62.0f, 62.0f).withCentre (centre.translated (0.0f, 1.0f)));
-
-    // Eleven marks over the rotary range; the ends and the middle longer and brighter.
-    constexpr int marks = 11;
-    for (int m = 0; m < marks; ++m)
-    {
-        const auto angle = WindowLayout::knob_angle ((float)m / (float)(marks - 1));
-        const auto major = m == 0 || m == marks - 1 || m == marks / 2;
-        const auto inner = WindowLayout::on_circle (centre, 31.0f, angle);
-        const auto outer = WindowLayout::on_circle (centre, major ? 37.0f : 35.0f, angle);
-        g.setColour (major ? ArtPalette::mark_bright : ArtPalette::mark);
-        g.drawLine ({inner, outer}, major ? 1.7f : 1.3f);
-    }
+    draw_knob_scale (g, centre);
 
     // The values at the ends of the range.
     const auto value_font = font_of (type.small, 10.0f, 0.04f);

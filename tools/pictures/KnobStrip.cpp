@@ -1,5 +1,6 @@
 // The knob: a black ribbed skirt under a dark spun-metal cap with a red pointer. The light
-// comes from above and stays put while the ribs and the pointer turn.
+// comes from above and stays put while the ribs and the pointer turn. Also the socket and
+// scale the background draws under each knob.
 
 #include "ArtPalette.h"
 #include "Pictures.h"
@@ -168,6 +169,33 @@ void draw_knob_frame (juce::Graphics& g, float angle)
                                 false);
     g.setGradientFill (shine);
     g.fillEllipse (circle (centre.translated (0.0f, -6.0f), 13.0f));
+}
+
+void draw_knob_scale (juce::Graphics& g, Point<float> centre)
+{
+    // A shallow socket the knob sits in.
+    juce::ColourGradient socket (juce::Colours::black.withAlpha (0.55f),
+                                 centre.x,
+                                 centre.y + 1.0f,
+                                 juce::Colours::transparentBlack,
+                                 centre.x + 31.0f,
+                                 centre.y + 1.0f,
+                                 true);
+    socket.addColour (0.75, juce::Colours::black.withAlpha (0.45f));
+    g.setGradientFill (socket);
+    g.fillEllipse (Rectangle<float> (62.0f, 62.0f).withCentre (centre.translated (0.0f, 1.0f)));
+
+    // Eleven marks over the rotary range; the ends and the middle longer and brighter.
+    constexpr int marks = 11;
+    for (int m = 0; m < marks; ++m)
+    {
+        const auto angle = WindowLayout::knob_angle ((float)m / (float)(marks - 1));
+        const auto major = m == 0 || m == marks - 1 || m == marks / 2;
+        const auto inner = WindowLayout::on_circle (centre, 31.0f, angle);
+        const auto outer = WindowLayout::on_circle (centre, major ? 37.0f : 35.0f, angle);
+        g.setColour (major ? ArtPalette::mark_bright : ArtPalette::mark);
+        g.drawLine ({inner, outer}, major ? 1.7f : 1.3f);
+    }
 }
 
 juce::Image draw_knob_strip()

@@ -16,6 +16,10 @@ juce::Image draw_knob_strip();
 // graphics context's origin.
 void draw_knob_frame (juce::Graphics& g, float angle);
 
+// The shallow socket under a knob centred on `centre` and the eleven marks of its scale, in
+// window pixels: they reach 37 pixels from the centre.
+void draw_knob_scale (juce::Graphics& g, juce::Point<float> centre);
+
 // RoomN_button.png: 37 x 50, the dim caption above the lit one.
 juce::Image draw_room_button (const Typefaces& typefaces, int room);
 

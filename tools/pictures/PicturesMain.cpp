@@ -1,10 +1,15 @@
-// loftmere-make-pictures: draws the window's pictures and writes them as PNG files.
+// loftmere-make-pictures: draws the window's pictures, or the application icon, and writes
+// them as PNG files.
 //
 //     loftmere-make-pictures OUTPUT_DIR [--preview FILE]
+//     loftmere-make-pictures --icons THEME_DIR
 //
 // The pictures come out the same, byte for byte, on every run. With --preview, a picture of
 // the assembled window (with stand-ins for the plans, photos and spectra) is written as well.
+// With --icons, the icon is drawn at each of its sizes into THEME_DIR/<N>x<N>/apps/loftmere.png,
+// THEME_DIR being an icon theme's folder such as packaging/icons/hicolor.
 
+#include "IconPicture.h"
 #include "Pictures.h"
 #include "PreviewPicture.h"
 #include "Typefaces.h"
@@ -27,17 +32,37 @@ bool write_png (const juce::Image& image, const juce::File& file)
 
 int usage()
 {
-    std::cerr << "usage: loftmere-make-pictures OUTPUT_DIR [--preview FILE]\n";
+    std::cerr << "usage: loftmere-make-pictures OUTPUT_DIR [--preview FILE]\n"
+                 "       loftmere-make-pictures --icons THEME_DIR\n";
     return 2;
+}
+
+int write_icons (const juce::File& theme)
+{
+    for (const auto size : icon_sizes)
+    {
+        const auto folder = theme.getChildFile (juce::String (size) + "x" + juce::String (size)).getChildFile ("apps");
+        const auto file = folder.getChildFile ("loftmere.png");
+        if (!folder.createDirectory() || !write_png (draw_icon (size), file))
+        {
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 4 && juce::String (argv[2]) == "--preview"))
+    const auto icons = argc == 3 && juce::String (argv[1]) == "--icons";
+    if (argc != 2 && !icons && !(argc == 4 && juce::String (argv[2]) == "--preview"))
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
+
+    if (icons)
+        return write_icons (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     if (!folder.createDirectory())
