@@ -6,7 +6,9 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     dpkg-dev file
     juce-modules-source
-    libfftw3-dev
+    libfftw3-dev libsoxr-dev
+    # The sound benchmark compares libsoxr with libsamplerate.
+    libsamplerate0-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev

@@ -38,6 +38,9 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
 
     // A new instance plays the microphone it shows.
     response_loader.load_now (selected_mic);
+    announced_tail = getTailLengthSeconds();
+    // A new room, rate or Size changes the tail; hosts hear of it within a quarter second.
+    startTimerHz (4);
 }
 
 void AudioPluginAudioProcessor::select_microphone (int index)
@@ -54,7 +57,7 @@ void AudioPluginAudioProcessor::select_microphone_now (int index)
     response_loader.load_now (valid);
 }
 
-AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor() { stopTimer(); }
 
 const juce::String AudioPluginAudioProcessor::getName() const { return JucePlugin_Name; }
 
@@ -121,7 +124,27 @@ void AudioPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& 
     SignalChain::feed_bypassed (buffer, input_fft, output_fft);
 }
 
-double AudioPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+double AudioPluginAudioProcessor::getTailLengthSeconds() const
+{
+    const auto& engine = chain.engine;
+    const double response = (double)engine.kernel_length() / engine.get_sample_rate();
+    const float position = pre_delay_value->load (std::memory_order_relaxed);
+    const double pre_delay = std::isfinite (position)
+                                 ? ParameterMapping::pre_delay_ms (juce::jlimit (0.0f, 1.0f, position)) / 1000.0
+                                 : 0.0;
+    return response + pre_delay;
+}
+
+void AudioPluginAudioProcessor::timerCallback()
+{
+    // JUCE has no change detail of its own for the tail; hosts that listen re-read everything
+    // they show (VST3 hosts also read it again whenever they activate the plug-in).
+    const auto tail = getTailLengthSeconds();
+    if (std::abs (tail - announced_tail) < 0.001)
+        return;
+    announced_tail = tail;
+    updateHostDisplay();
+}
 bool AudioPluginAudioProcessor::acceptsMidi() const { return false; }
 bool AudioPluginAudioProcessor::producesMidi() const { return false; }
 bool AudioPluginAudioProcessor::isMidiEffect() const { return false; }

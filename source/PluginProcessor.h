@@ -12,7 +12,7 @@
 
 // The LOFTMERE plug-in as the host sees it: identity, buses, the eight parameters, the
 // signal chain, the analysis feed for the spectra and the saved state.
-class AudioPluginAudioProcessor final : public juce::AudioProcessor
+class AudioPluginAudioProcessor final : public juce::AudioProcessor, private juce::Timer
 {
 public:
     AudioPluginAudioProcessor();
@@ -27,6 +27,7 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
+    // The room's length at the current rate and Size, plus the pre-delay. Any thread.
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -90,9 +91,12 @@ private:
     ChainSettings current_settings() const noexcept;
     void apply_restored_size();
     void announce_parameter_values();
+    void timerCallback() override;
 
     SignalChain chain;
     ResponseLoader response_loader{chain.engine};
+    // The tail the host was last told of (message thread).
+    double announced_tail = 0.0;
 
     std::atomic<float>* input_value = nullptr;
     std::atomic<float>* output_value = nullptr;

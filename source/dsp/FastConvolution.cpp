@@ -13,9 +13,9 @@ using namespace partition_layout;
 
 namespace
 {
-// The product's output gain: the single-precision 0.05 widened to double, over 0.015 * Size.
-constexpr double output_gain_numerator = (double)0.05f;
 constexpr double reference_rate = 44100.0;
+// A response cut short at the engine's longest kernel ends with a fade of this length.
+constexpr double truncation_fade_seconds = 0.01;
 constexpr int stretch_cadence = 50;
 
 // The audio thread shares these with other threads and must never wait on them.
@@ -23,6 +23,11 @@ static_assert (std::atomic<double>::is_always_lock_free);
 static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert (std::atomic<KernelSet*>::is_always_lock_free);
 } // namespace
+
+double FastConvolution::output_gain (double rate, double size_percent) noexcept
+{
+    return wet_calibration * (double)0.05f / (0.015 * size_percent) * reference_rate / rate;
+}
 
 FastConvolution::FastConvolution()
 {
@@ -130,11 +135,18 @@ void FastConvolution::derive_and_publish (double base, double new_size)
     if (response_left.empty())
         return;
 
-    const double factor = sample_rate.load() / reference_rate * new_size;
+    const double rate = sample_rate.load();
+    const double factor = rate / reference_rate * new_size;
     const auto full_length = response_decoding::resampled_length (response_left.size(), base, factor);
-    const auto left = response_decoding::resample (response_left, base, factor, (std::size_t)max_kernel_length);
-    const auto right = response_decoding::resample (response_right, base, factor, (std::size_t)max_kernel_length);
-    const double gain = output_gain_numerator / (0.015 * new_size);
+    auto left = response_decoding::resample (response_left, base, factor, (std::size_t)max_kernel_length);
+    auto right = response_decoding::resample (response_right, base, factor, (std::size_t)max_kernel_length);
+    if (full_length > (std::size_t)max_kernel_length)
+    {
+        const auto fade = (std::size_t)std::lround (truncation_fade_seconds * rate);
+        response_decoding::fade_out_end (left, fade);
+        response_decoding::fade_out_end (right, fade);
+    }
+    const double gain = output_gain (rate, new_size);
 
     auto set = KernelSet::build (left, right, gain);
     derived_samples.store (full_length);

@@ -16,8 +16,9 @@
 // Zero-latency stereo convolution with a recorded room response.
 //
 // The response is kept as decoded (taken to be at the 44.1 kHz reference rate) and derived for
-// the host rate and the Size setting; the derived response h sounds as g * h[t] with
-// g = 0.05 / (0.015 * size), for its first 524,224 samples. Taps 0..63 are convolved directly
+// the host rate and the Size setting; the derived response h sounds as g * h[t] for its first
+// 524,224 samples (a longer one fades out over its last 10 ms there), with g from
+// `output_gain`. Taps 0..63 are convolved directly
 // in double; the rest by the partition levels of PartitionLayout, whose work is spread evenly
 // over fixed 32-sample ticks, so the output does not depend on the host's block sizes.
 //
@@ -88,6 +89,17 @@ public:
     static constexpr int warm_up_length = 2 * partition_layout::largest_block;
 
     static std::vector<float> resample (const std::vector<float>& input, double base, double factor);
+
+    // g = c * 0.05 / (0.015 * size) * 44100 / rate, for a Size percentage (20..200, where 100
+    // keeps the recorded length) and the host rate. Stretching a response, or resampling it
+    // for a higher rate, gives it proportionally more taps, which would make it as much
+    // louder: the last two factors keep the level the same at every Size and rate. c, the wet
+    // calibration (+13.1 dB), sets the level once, from the rooms: at Mix 100 pink noise
+    // through any of the 23 rooms at its recorded length sounds 4 to 8 dB below the dry signal
+    // (about 6 on average), where a mix engineer expects a room, and even the loudest room keeps
+    // a -1 dBFS input below full scale.
+    static constexpr double wet_calibration = 4.5;
+    static double output_gain (double rate, double size_percent) noexcept;
 
 private:
     // Non-audio threads.

@@ -2,9 +2,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <soxr.h>
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace response_decoding
 {
@@ -34,26 +38,69 @@ std::optional<Recording> decode_wav (const void* data, std::size_t num_bytes)
     return recording;
 }
 
+namespace
+{
+// Output samples per input sample. A speed so close to 1 that no output would stray 0.01
+// sample from its recorded instant counts as 1 (e.g. Size 44.444 %, as a float parameter
+// stores it), and the recording plays as it is.
+double ratio_of (std::size_t input_length, double base, double factor) noexcept
+{
+    const double ratio = factor / base;
+    return std::abs (ratio - 1.0) * (double)input_length < 0.01 ? 1.0 : ratio;
+}
+} // namespace
+
 std::size_t resampled_length (std::size_t input_length, double base, double factor) noexcept
 {
-    const double speed = base / factor;
-    const double wanted = (double)input_length / speed;
+    const double wanted = (double)input_length * ratio_of (input_length, base, factor);
     return (std::size_t)std::min (wanted, (double)std::numeric_limits<int>::max());
+}
+
+void fade_out_end (std::vector<float>& response, std::size_t length) noexcept
+{
+    length = std::min (length, response.size());
+    const auto first = response.size() - length;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        // From just below 1 at the first faded sample to exactly 0 at the last.
+        const double phase = juce::MathConstants<double>::pi * (double)(i + 1) / (double)length;
+        response[first + i] *= (float)(0.5 * (1.0 + std::cos (phase)));
+    }
 }
 
 std::vector<float> resample (const std::vector<float>& input, double base, double factor, std::size_t limit)
 {
-    const double speed = base / factor;
+    const double ratio = ratio_of (input.size(), base, factor);
     const auto count = std::min (resampled_length (input.size(), base, factor), limit);
     std::vector<float> output (count, 0.0f);
     if (count == 0 || input.empty())
         return output;
 
-    juce::LagrangeInterpolator interpolator;
-    interpolator.reset();
-    // With wrap-around 0 the interpolator feeds zeros once the input runs out instead of
-    // reading past its end.
-    interpolator.process (speed, input.data(), output.data(), (int)count, (int)input.size(), 0);
+    if (ratio == 1.0)
+    {
+        std::copy_n (input.begin(), count, output.begin());
+        return output;
+    }
+
+    // The input that reaches the first `count` outputs, plus the filter's reach on either side
+    // of an output (a few hundred input samples; more when shortening, where the filter is
+    // wider in input samples).
+    const double reach = 4096.0 / std::min (ratio, 1.0);
+    const auto needed = (std::size_t)std::min ((double)input.size(), std::ceil ((double)count / ratio + reach));
+
+    const auto quality = soxr_quality_spec (SOXR_HQ, SOXR_HI_PREC_CLOCK);
+    const auto formats = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const auto runtime = soxr_runtime_spec (1);
+    // soxr's one-shot call stops short of an output buffer smaller than all it would make of
+    // the input, so it gets room for all of that.
+    std::vector<float> all ((std::size_t)std::ceil ((double)needed * ratio) + 64);
+    std::size_t used = 0, made = 0;
+    const auto error = soxr_oneshot (1.0, ratio, 1, input.data(), needed, &used, all.data(), all.size(), &made,
+                                     &formats, &quality, &runtime);
+    // soxr only fails for want of memory here; the caller treats that as any failed allocation.
+    if (error != nullptr)
+        throw std::bad_alloc();
+    std::copy_n (all.begin(), std::min (count, made), output.begin());
     return output;
 }
 } // namespace response_decoding

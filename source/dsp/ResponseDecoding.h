@@ -26,11 +26,17 @@ struct Recording
 // Returns nothing when JUCE cannot read the bytes as WAV or they hold no frames.
 std::optional<Recording> decode_wav (const void* data, std::size_t num_bytes);
 
-// Resamples with JUCE's Lagrange interpolator from a fresh start, at speed base / factor:
-// (size_t) (input.size() / speed) outputs. At speed 1 the output is the input two samples
-// late. Reads nothing past the end of `input` (zeros follow it). The output stops after
-// `limit` samples; the interpolator is causal, so those are the first samples of the full one.
+// Derives a recording for another rate or length: band-limited resampling (libsoxr, linear
+// phase, 20-bit quality) at speed base / factor, giving (size_t) (input.size() / speed)
+// outputs, aligned with the input (no delay) and with nothing folded back from above either
+// rate's Nyquist frequency. At speed 1 (within 0.01 sample over the whole output) the output
+// is the input itself. The output stops after
+// `limit` samples; only the input that reaches those samples is read.
 std::vector<float> resample (const std::vector<float>& input, double base, double factor, std::size_t limit = SIZE_MAX);
+
+// Fades the last `length` samples (all of them if fewer) out along a half cosine, so a response
+// cut short does not end on an edge.
+void fade_out_end (std::vector<float>& response, std::size_t length) noexcept;
 
 // The length `resample` would give without a limit.
 std::size_t resampled_length (std::size_t input_length, double base, double factor) noexcept;

@@ -1,6 +1,6 @@
 // How loud the room plays at each host rate. The response is resampled to the host rate, so it
-// holds rate / 44100 times as many taps, and the engine's wet gain does not depend on the rate:
-// the room's level rises by 20 log10 (rate / 44100) dB for tones well inside the band.
+// holds rate / 44100 times as many taps, and the wet gain scales by 44100 / rate to match: a
+// session mixed at one rate sounds the same at another.
 
 #include "ConformanceSupport.h"
 
@@ -48,15 +48,15 @@ protected:
 std::string rate_label (const testing::TestParamInfo<double>& info) { return std::to_string ((int)info.param); }
 } // namespace
 
-// Within 1.5 dB of that rise: a fault in the resampling or in the hand-over of kernels for a
-// new rate moves the level by more.
-TEST_P (RoomLevel, FollowsTheHostRateAsTheResponseIsResampled)
+// Within 1.5 dB (the room's tones fall on slightly different parts of its response at each
+// rate): a fault in the resampling, in the gain or in the hand-over of kernels for a new rate
+// moves the level by more.
+TEST_P (RoomLevel, IsTheSameAtEveryHostRate)
 {
     const auto reference = room_level (plugin_host, 44100.0);
     const auto level = room_level (plugin_host, GetParam());
-    const auto expected = reference + 20.0 * std::log10 (GetParam() / 44100.0);
-    EXPECT_NEAR (level, expected, 1.5) << "at " << GetParam() << " Hz the room plays " << level - reference
-                                       << " dB from its level at 44100 Hz";
+    EXPECT_NEAR (level, reference, 1.5) << "at " << GetParam() << " Hz the room plays " << level - reference
+                                        << " dB from its level at 44100 Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates,

@@ -62,8 +62,8 @@ double similarity (const std::vector<float>& a, const std::vector<float>& b)
 
 int microphone_heard (const std::vector<float>& output)
 {
-    // The derived response lags its recording by two samples at the recorded length.
-    std::vector<float> heard (output.begin() + 2, output.end());
+    // At the recorded length the derived response is the recording itself.
+    const auto& heard = output;
     int best = -1;
     double best_similarity = 0.0;
     for (int index = 0; index < 23; ++index)

@@ -34,8 +34,21 @@ TEST_P (BuiltPlugin, IsNamedLoftmereAndTakesNoMidi)
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (plugin->hasEditor());
+}
+
+// The tail is the room plus the pre-delay (exactly: the processor's tests). LV2 has no way to
+// report one.
+TEST_P (BuiltPlugin, ReportsTheRoomAndThePreDelayAsItsTail)
+{
+    if (GetParam() == host::Format::lv2)
+        GTEST_SKIP() << "LV2 plug-ins report no tail";
+    const auto room = plugin->getTailLengthSeconds();
+    EXPECT_GT (room, 0.5);
+    EXPECT_LT (room, 524224.0 / 48000.0);
+
+    host::find_parameter (*plugin, "Pre Delay")->setValue (1.0f);
+    EXPECT_NEAR (plugin->getTailLengthSeconds() - room, 0.3, 1.0 / 48000.0);
 }
 
 TEST_P (BuiltPlugin, HasTheEightParametersAtTheirDefaults)

@@ -2,6 +2,9 @@
 
 #include "PluginProcessor.h"
 
+#include "BinaryData.h"
+#include "ParameterLayout.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -224,4 +227,41 @@ TEST (Processor, NewInstancePlaysTheMicrophoneItShows)
     AudioPluginAudioProcessor processor;
     EXPECT_EQ (processor.selected_mic.load(), 5);
     EXPECT_EQ (processor.loaded_microphone(), 5);
+}
+
+TEST (Processor, ReportsTheRoomsLengthPlusThePreDelayAsItsTail)
+{
+    struct Case
+    {
+        double rate;
+        float size;      // the parameter, 0..100
+        float pre_delay; // the parameter's 0..1 position
+        int microphone;
+    };
+    const Case cases[] = {
+        {44100.0, 44.444443f, 0.0f, 5}, // the recorded length
+        {48000.0, 0.0f, 0.5f, 20},      // the small room at its shortest Size
+        {96000.0, 100.0f, 1.0f, 9},     // the hall, stretched, with the longest pre-delay
+        {384000.0, 100.0f, 0.0f, 9},    // longer than the engine takes: cut
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, Size " << c.size << ", microphone " << c.microphone);
+        AudioPluginAudioProcessor processor;
+        processor.parameters.getParameter ("Size")->setValueNotifyingHost (c.size / 100.0f);
+        processor.parameters.getParameter ("Pre Delay")->setValueNotifyingHost (c.pre_delay);
+        processor.select_microphone_now (c.microphone);
+        processor.prepareToPlay (c.rate, 512);
+
+        int bytes = 0;
+        const auto* data = BinaryData::getNamedResource (Microphones::table[(size_t)c.microphone].resource, bytes);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (data, (size_t)bytes, false), true));
+        ASSERT_NE (reader, nullptr);
+        const double stretch = (20.0 + 1.8 * (double)c.size) / 100.0;
+        const double derived = std::min (std::floor ((double)reader->lengthInSamples * c.rate / 44100.0 * stretch), 524224.0);
+
+        const double pre_delay = ParameterMapping::pre_delay_ms (c.pre_delay) / 1000.0;
+        EXPECT_NEAR (processor.getTailLengthSeconds(), derived / c.rate + pre_delay, 1.5 / c.rate);
+    }
 }

@@ -110,7 +110,9 @@ TEST_F (RenderTool, Vst3AndLv2BuildsRenderTheSameAudio)
                                               "--set",
                                               "Mix=40",
                                               "--bits",
-                                              "32"});
+                                              "32",
+                                              "--tail",
+                                              "0"});
         ASSERT_EQ (result.exit_code, 0) << format << ": " << result.output;
     }
     const auto vst3 = read (file ("vst3.wav")), lv2 = read (file ("lv2.wav"));
@@ -120,11 +122,43 @@ TEST_F (RenderTool, Vst3AndLv2BuildsRenderTheSameAudio)
             ASSERT_EQ (vst3.getSample (c, i), lv2.getSample (c, i)) << c << ", " << i;
 }
 
+TEST_F (RenderTool, WithoutATailRendersTheWholeRoom)
+{
+    // The default room (microphone 5) at 48 kHz and the default Size (110 % of its length).
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> response (wav.createReaderFor (
+        juce::File (LOFTMERE_RESOURCES_DIR "/responses/C - R1.2.WAV").createInputStream().release(), true));
+    ASSERT_NE (response, nullptr);
+    const auto room = (int)std::floor ((double)response->lengthInSamples * 48000.0 / 44100.0 * 1.1);
+
+    const auto input = write_sine ("in.wav", 48000.0, 0.25);
+    const int input_length = 12000;
+    for (const auto* format : {"vst3", "lv2"})
+    {
+        const auto output_file = file (juce::String (format) + ".wav");
+        const auto result = run_render_tool ({input.getFullPathName(), output_file.getFullPathName(), "--format", format});
+        ASSERT_EQ (result.exit_code, 0) << format << ": " << result.output;
+        const auto output = read (output_file);
+        if (juce::String (format) == "vst3")
+        {
+            // The tail the plug-in reports.
+            EXPECT_NEAR (output.getNumSamples(), input_length + room, 1);
+        }
+        else
+        {
+            // LV2 reports none: the tool renders until the room has fallen silent for half a second.
+            EXPECT_GE (output.getNumSamples(), input_length + room);
+            EXPECT_LE (output.getNumSamples(), input_length + room + 24000 + 512);
+            EXPECT_LT (peak_after (output, output.getNumSamples() - 24000), 1e-6f);
+        }
+    }
+}
+
 TEST_F (RenderTool, ResamplesToTheRequestedRate)
 {
     const auto input = write_sine ("in.wav", 44100.0, 0.5, 1);
     const auto result =
-        run_render_tool ({input.getFullPathName(), file ("out.wav").getFullPathName(), "--rate", "88200"});
+        run_render_tool ({input.getFullPathName(), file ("out.wav").getFullPathName(), "--rate", "88200", "--tail", "0"});
     ASSERT_EQ (result.exit_code, 0) << result.output;
     double rate = 0.0;
     const auto output = read (file ("out.wav"), &rate);

@@ -174,20 +174,34 @@ private:
     int last_percent = -1;
 };
 
+// Without --tail, how far a plug-in format that reports no tail (LV2) may ring out: the
+// longest response the engine plays, the longest pre-delay and a little more.
+double longest_tail_seconds (double rate) { return 524224.0 / rate + 0.3 + 0.5; }
+
+// Ringing out ends once the output has been this quiet (-120 dBFS) for this long: longer than
+// the longest pre-delay, so a room that has not started yet is not taken for silence.
+constexpr float silence_level = 1.0e-6f;
+constexpr double silence_seconds = 0.5;
+
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
                                  const juce::AudioBuffer<float>& input,
                                  double rate,
                                  const RenderOptions& options)
 {
     const auto block_size = options.block_size;
-    const auto total = input.getNumSamples() + (int)std::round (options.tail_seconds * rate);
-    juce::AudioBuffer<float> output (2, total);
-    juce::AudioBuffer<float> block (2, block_size);
     juce::MidiBuffer midi;
-
-    ProgressBar progress (!options.quiet && total > (int)(5.0 * rate));
     plugin.prepareToPlay (rate, block_size);
 
+    const auto reported_tail = plugin.getTailLengthSeconds();
+    const bool ring_out = !options.tail_seconds && !(reported_tail > 0.0);
+    const double tail = options.tail_seconds.value_or (ring_out ? longest_tail_seconds (rate) : reported_tail);
+    auto total = input.getNumSamples() + (int)std::round (tail * rate);
+    juce::AudioBuffer<float> output (2, total);
+    juce::AudioBuffer<float> block (2, block_size);
+    const auto silence_needed = (int)std::round (silence_seconds * rate);
+    int silent_run = 0;
+
+    ProgressBar progress (!options.quiet && total > (int)(5.0 * rate));
     for (int start = 0; start < total; start += block_size)
     {
         const auto count = juce::jmin (block_size, total - start);
@@ -204,10 +218,22 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
         for (int channel = 0; channel < 2; ++channel)
             output.copyFrom (channel, start, block, channel, 0, count);
         progress.show ((double)(start + count) / total);
+
+        if (ring_out && start >= input.getNumSamples())
+        {
+            const auto loudest = juce::jmax (block.getMagnitude (0, 0, count), block.getMagnitude (1, 0, count));
+            silent_run = loudest < silence_level ? silent_run + count : 0;
+            if (silent_run >= silence_needed)
+            {
+                total = start + count;
+                break;
+            }
+        }
     }
 
     progress.finish();
     plugin.releaseResources();
+    output.setSize (2, total, true, false, false);
     return output;
 }
 

@@ -82,8 +82,10 @@ Options:
   --rate HZ          process at this sample rate; the input is resampled to it
                      (default: the input file's rate)
   --block N          host block size in samples, 1 .. 65536 (default 512)
-  --tail SECONDS     render this much silence after the input, for the reverb's tail
-                     (default 0)
+  --tail SECONDS     render this much after the input, for the reverb's tail
+                     (default: the whole tail the plug-in reports, which is the
+                     room's length plus the pre-delay; a plug-in format that
+                     reports none, LV2, rings out until it falls silent)
   --bits 16|24|32    output bit depth (default 24; 32 writes floating point)
   --quiet            no progress bar
   --help             this text

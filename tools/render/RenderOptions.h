@@ -25,7 +25,7 @@ struct RenderOptions
     std::optional<int> microphone;
     std::optional<double> sample_rate;
     int block_size = 512;
-    double tail_seconds = 0.0;
+    std::optional<double> tail_seconds; // unset: the plug-in's own tail
     int bit_depth = 24;
     bool quiet = false;
     bool help = false;

@@ -74,7 +74,7 @@ TEST (EngineStress, AudioThreadKeepsRunningWhileResponsesAndSizesChange)
     const auto h = FastConvolution::resample (last, 100.0, factor);
     std::vector<double> scaled (h.size());
     for (std::size_t i = 0; i < h.size(); ++i)
-        scaled[i] = gain_for (100.0) * (double)h[i];
+        scaled[i] = gain_for (100.0, 48000.0) * (double)h[i];
 
     const auto y = white_noise (70000, 5);
     const auto result = run (engine, y, y, 256);

@@ -20,8 +20,12 @@ namespace engine_test
 {
 constexpr double reference_rate = 44100.0;
 
-// g for a Size percentage: (double) 0.05f / (0.015 * size).
-inline double gain_for (double size) { return (double)0.05f / (0.015 * size); }
+// g for a Size percentage and host rate: the wet calibration times (double) 0.05f /
+// (0.015 * size), times 44100 / rate.
+inline double gain_for (double size, double rate = reference_rate)
+{
+    return FastConvolution::wet_calibration * (double)0.05f / (0.015 * size) * reference_rate / rate;
+}
 
 // Exponentially decaying noise, like a room's tail, from a fixed seed.
 inline std::vector<float> decaying_noise (std::size_t length, std::uint32_t seed, double decay_samples = 20000.0)
@@ -51,7 +55,7 @@ inline void load (FastConvolution& engine, const std::vector<float>& left, const
 }
 
 // What the engine should convolve with at 44.1 kHz and Size 100, as g * h in double: the
-// recording through the interpolator at speed 1.
+// recording itself, at speed 1.
 inline std::vector<double> scaled_response (const std::vector<float>& recording, double size = 100.0)
 {
     const auto h = FastConvolution::resample (recording, 100.0, size);
