@@ -1,6 +1,8 @@
 #include "ParameterLayout.h"
+#include "FiniteParameter.h"
 #include "ParameterIds.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace ParameterMapping
@@ -17,18 +19,18 @@ namespace
 {
 // The unit also goes to the host as the parameter's label, which hosts show beside automation
 // lanes and in their generic controls.
-std::unique_ptr<juce::AudioParameterFloat> make_parameter (std::string_view id_text,
-                                                           const char* unit,
-                                                           std::function<juce::String (float, int)> to_text)
+std::unique_ptr<FiniteParameter> make_parameter (std::string_view id_text,
+                                                 const char* unit,
+                                                 std::function<juce::String (float, int)> to_text)
 {
     const auto& entry = *ParameterIds::find (id_text);
     const juce::String id (id_text.data(), id_text.size());
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID{id, 0},
-        id,
-        juce::NormalisableRange<float>{entry.min, entry.max, 0.0f, 1.0f, false},
-        entry.default_value,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (to_text)).withLabel (unit));
+    return std::make_unique<FiniteParameter> (juce::ParameterID{id, 0},
+                                              id,
+                                              juce::NormalisableRange<float>{entry.min, entry.max, 0.0f, 1.0f, false},
+                                              entry.default_value,
+                                              unit,
+                                              std::move (to_text));
 }
 
 auto with_unit (const char* unit)
@@ -55,4 +57,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout create_parameter_layout()
                 make_parameter (ParameterIds::drive, "%", with_unit ("%")),
                 make_parameter (ParameterIds::output, "dB", with_unit ("dB")));
     return layout;
+}
+
+void replace_non_finite_values (juce::ValueTree& state)
+{
+    for (auto child : state)
+    {
+        if (!child.hasType ("PARAM"))
+            continue;
+        const auto* entry = ParameterIds::find (child.getProperty ("id").toString().toStdString());
+        if (entry == nullptr || !child.hasProperty ("value"))
+            continue;
+        if (!std::isfinite (child.getProperty ("value").toString().getDoubleValue()))
+            child.setProperty ("value", entry->default_value, nullptr);
+    }
 }

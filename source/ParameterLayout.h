@@ -26,3 +26,7 @@ juce::String with_unit (double value, const char* unit);
 } // namespace ParameterMapping
 
 juce::AudioProcessorValueTreeState::ParameterLayout create_parameter_layout();
+
+// A state document or preset may hold "nan" or "inf" for a parameter: such values become the
+// parameter's default (finite values outside the range are clamped by the parameter itself).
+void replace_non_finite_values (juce::ValueTree& state);

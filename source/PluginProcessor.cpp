@@ -191,9 +191,10 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int size_
     if (xml == nullptr || !xml->hasTagName (parameters.state.getType().toString()))
         return;
 
-    const auto restored = juce::ValueTree::fromXml (*xml);
+    auto restored = juce::ValueTree::fromXml (*xml);
     if (!restored.isValid())
         return;
+    replace_non_finite_values (restored);
 
     if (restored.hasProperty (Utilities::PresetManager::presetNameIdentifier))
         preset_manager.setCurrentPresetName (

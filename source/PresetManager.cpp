@@ -1,4 +1,5 @@
 #include "PresetManager.h"
+#include "ParameterLayout.h"
 #include "StateXml.h"
 
 namespace Utilities
@@ -120,10 +121,11 @@ bool PresetManager::loadPreset (const juce::String& name)
     const auto xml = parse_state_xml (static_cast<const char*> (bytes.getData()), bytes.getSize());
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType().toString()))
         return false;
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
     if (!tree.isValid())
         return false;
 
+    replace_non_finite_values (tree);
     valueTreeState.replaceState (tree);
     setCurrentPresetName (juce::String (name));
     return true;

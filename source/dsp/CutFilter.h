@@ -39,6 +39,13 @@ struct CutFilter
         Outputs out;
         run_channel (x.left, s1.left, s2.left, g, denominator, out.high_pass.left, out.low_pass.left);
         run_channel (x.right, s1.right, s2.right, g, denominator, out.high_pass.right, out.low_pass.right);
+        // A value that is not a number would circulate in the state for good: the section
+        // starts again from silence instead.
+        if (! std::isfinite (s1.left + s2.left + s1.right + s2.right)) [[unlikely]]
+        {
+            reset_state();
+            return {};
+        }
         return out;
     }
 

@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
+
 // Stereo delay line with a smoothed, fractional delay time in samples (Thiran all-pass
 // interpolation). Used as the pre-delay of the wet signal. `prepare` and `clear` come from the
 // control thread while processing is stopped; `processed` runs on the audio thread.
@@ -23,10 +25,12 @@ struct Delay
 
     void clear() noexcept { line.reset(); }
 
+    // A sample that is not a number goes in as silence: it would otherwise come out again and
+    // stay in the all-pass interpolator's state.
     StereoSample processed (StereoSample x) noexcept
     {
-        line.pushSample (0, (T) x.left);
-        line.pushSample (1, (T) x.right);
+        line.pushSample (0, std::isfinite (x.left) ? (T) x.left : T (0));
+        line.pushSample (1, std::isfinite (x.right) ? (T) x.right : T (0));
         const auto d = juce::jlimit ((T) 0, (T) capacity, time.advanced());
         const auto left = line.popSample (0, d, true);
         const auto right = line.popSample (1, d, true);

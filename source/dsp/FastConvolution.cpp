@@ -18,6 +18,12 @@ constexpr double reference_rate = 44100.0;
 constexpr double truncation_fade_seconds = 0.01;
 constexpr int stretch_cadence = 50;
 
+double sane_input (double x) noexcept
+{
+    constexpr double largest = 1.0e8;
+    return std::isfinite (x) ? std::clamp (x, -largest, largest) : 0.0;
+}
+
 // The audio thread shares these with other threads and must never wait on them.
 static_assert (std::atomic<double>::is_always_lock_free);
 static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
@@ -300,10 +306,13 @@ void FastConvolution::process_chunk (const StereoSample* input, StereoSample* ou
 {
     auto& left = history[0];
     auto& right = history[1];
+    // What is not a number, or large enough to overflow the single-precision transforms, would
+    // stay in the delay lines for the whole length of the room: it goes in as silence, or held
+    // within +-1e8.
     for (int m = 0; m < count; ++m)
     {
-        left[(size_t)(head_taps + m)] = input[m].left;
-        right[(size_t)(head_taps + m)] = input[m].right;
+        left[(size_t)(head_taps + m)] = sane_input (input[m].left);
+        right[(size_t)(head_taps + m)] = sane_input (input[m].right);
     }
     tail.push_input (left.data() + head_taps, right.data() + head_taps, count, position);
 

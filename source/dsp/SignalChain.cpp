@@ -1,5 +1,6 @@
 #include "SignalChain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -11,11 +12,22 @@ float decibels_to_gain (float db) noexcept
     return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
 }
 
-// A host can hand over NaN or infinity; one such sample would leave the filters, the
-// pre-delay and the engine stuck. It is taken as silence.
-double finite_or_silence (float x) noexcept
+// A host can hand over NaN or infinity, or a finite sample so large (3e38, say) that the gains,
+// the filters and the engine's transforms would overflow into infinity; either would leave the
+// chain stuck. Not a number is taken as silence, and the signal is held within +-1e6 (120 dB
+// above full scale), far beyond anything audible and far below anything that can overflow.
+constexpr double largest_input = 1.0e6;
+
+double sane_input (float x) noexcept
 {
-    return std::isfinite (x) ? (double) x : 0.0;
+    return std::isfinite (x) ? juce::jlimit (-largest_input, largest_input, (double) x) : 0.0;
+}
+
+// A control value that is not a number (the parameters never hold one; this is the last guard)
+// is taken as the control's default.
+float finite_or (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
 }
 } // namespace
 
@@ -42,8 +54,19 @@ void SignalChain::release() noexcept
     low_cut.reset_state();
 }
 
-void SignalChain::update (const ChainSettings& s) noexcept
+void SignalChain::update (const ChainSettings& settings) noexcept
 {
+    const ChainSettings defaults;
+    ChainSettings s;
+    s.input_db = finite_or (settings.input_db, defaults.input_db);
+    s.output_db = finite_or (settings.output_db, defaults.output_db);
+    s.pre_delay = finite_or (settings.pre_delay, defaults.pre_delay);
+    s.mix_percent = finite_or (settings.mix_percent, defaults.mix_percent);
+    s.high_cut = finite_or (settings.high_cut, defaults.high_cut);
+    s.low_cut = finite_or (settings.low_cut, defaults.low_cut);
+    s.drive_percent = finite_or (settings.drive_percent, defaults.drive_percent);
+    s.size_percent = finite_or (settings.size_percent, defaults.size_percent);
+
     input_gain.target = (double) decibels_to_gain (s.input_db);
     output_gain.target = (double) decibels_to_gain (s.output_db);
     pre_delay.time.target = (host_rate * 0.001f) * (std::exp (5.7071104f * s.pre_delay) - 1.0f);
@@ -79,12 +102,14 @@ void SignalChain::process_chunk (float* left, float* right, int count, FFT& inpu
     for (int j = 0; j < count; ++j)
     {
         const auto g = input_gain.advanced();
-        const StereoSample s { finite_or_silence (left[j]) * g, finite_or_silence (right[j]) * g };
+        const StereoSample s { sane_input (left[j]) * g, sane_input (right[j]) * g };
         input_feed.push ((float) s.left);
         dry[(size_t) j] = s;
     }
 
     engine.process (dry.data(), wet.data(), count);
+
+    bool all_finite = true;
 
     for (int j = 0; j < count; ++j)
     {
@@ -99,10 +124,27 @@ void SignalChain::process_chunk (float* left, float* right, int count, FFT& inpu
                                y.right + r * (std::tanh (5.0 * y.right) - y.right) };
         const auto o = output_gain.advanced();
         const StereoSample f { z.left * o, z.right * o };
+        all_finite &= std::isfinite (f.left) & std::isfinite (f.right);
         output_feed.push ((float) f.left);
         left[j] = (float) f.left;
         right[j] = (float) f.right;
     }
+
+    if (! all_finite) [[unlikely]]
+        start_again_from_silence (left, right, count);
+}
+
+void SignalChain::start_again_from_silence (float* left, float* right, int count) noexcept
+{
+    // Nothing should get here, every part guards itself; if something still went wrong, this
+    // chunk is silence and the chain starts again rather than sound wrong for good. Clearing
+    // the engine and the pre-delay costs a few milliseconds, once.
+    std::fill (left, left + count, 0.0f);
+    std::fill (right, right + count, 0.0f);
+    high_cut.reset_state();
+    low_cut.reset_state();
+    pre_delay.clear();
+    engine.reset();
 }
 
 void SignalChain::feed_bypassed (const juce::AudioBuffer<float>& buffer, FFT& input_feed, FFT& output_feed) noexcept

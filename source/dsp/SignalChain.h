@@ -55,6 +55,7 @@ public:
 
 private:
     void process_chunk (float* left, float* right, int count, FFT& input_feed, FFT& output_feed) noexcept;
+    void start_again_from_silence (float* left, float* right, int count) noexcept;
 
     Smoother<double> input_gain;
     Smoother<double> output_gain;

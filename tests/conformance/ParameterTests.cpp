@@ -141,3 +141,46 @@ TEST_P (FirstBlock, PlaysEverySettingTheSessionOpensWith)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, FirstBlock, testing::ValuesIn (low_and_high_rates()), setup_label);
+
+namespace
+{
+class Hostile : public testing::TestWithParam<HostSetup>
+{
+protected:
+    host::PluginHost plugin_host;
+};
+
+std::vector<HostSetup> each_format_at_48k()
+{
+    std::vector<HostSetup> setups;
+    for (const auto& setup : all_setups())
+        if (setup.rate == 48000.0 && setup.channels == 2)
+            setups.push_back (setup);
+    return setups;
+}
+} // namespace
+
+// A host (or a damaged session) hands a parameter a value that is not a number: the plug-in
+// takes the parameter's default instead, plays on and saves a number.
+TEST_P (Hostile, AutomationThatIsNotANumberBecomesTheDefault)
+{
+    const auto& setup = GetParam();
+    auto plugin = load (plugin_host, setup);
+    ASSERT_NE (plugin, nullptr);
+    for (auto* parameter : parameters_of (*plugin))
+    {
+        SCOPED_TRACE (parameter->getName (64).toStdString());
+        parameter->setValue (std::numeric_limits<float>::quiet_NaN());
+        auto audio = test_signal (setup.channels, 2048, 0, 4);
+        process (*plugin, audio, fixed_blocks (2048, 256));
+        EXPECT_TRUE (finite_and_bounded (audio)) << describe (setup);
+    }
+    // The session the host saves holds numbers only (the host's own copy of what it sent is
+    // its business).
+    const auto saved = host::read_plugin_state (*plugin, setup.format);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan")) << xml->toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Hostile, testing::ValuesIn (each_format_at_48k()), setup_label);

@@ -1,11 +1,13 @@
 // The chain against its maths: gains, drive, the two Butterworth sections, the pre-delay,
-// mono handling and bad host input.
+// mono handling, and bad host input and controls, which must never leave it stuck.
 
 #include "SignalChain.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <numbers>
 
 namespace
@@ -173,6 +175,100 @@ TEST (SignalChain, NonFiniteInputIsTakenAsSilence)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_EQ (buffer.getSample (c, i), 0.0f) << c << ", " << i;
+}
+
+TEST (SignalChain, HugeFiniteInputIsHeldWithinBoundsAndNeverPoisonsTheChain)
+{
+    ChainSettings settings;
+    settings.mix_percent = 60.0f;
+    settings.input_db = 12.0f;
+    settings.low_cut = 0.5f;
+    settings.high_cut = 0.5f;
+    settings.pre_delay = 0.3f;
+
+    auto hostile = sine (440.0, 0.5, 9600);
+    auto bounded = hostile;
+    for (const auto [at, huge] : {std::pair{100, 3.0e38f}, std::pair{2000, -3.4e38f}, std::pair{5000, 1.0e30f}})
+        for (int c = 0; c < 2; ++c)
+        {
+            hostile.setSample (c, at, huge);
+            bounded.setSample (c, at, huge > 0.0f ? 1.0e6f : -1.0e6f);
+        }
+    Rig (settings).process (hostile, 256);
+    Rig (settings).process (bounded, 256);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hostile.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (hostile.getSample (c, i))) << c << ", " << i;
+            ASSERT_EQ (hostile.getSample (c, i), bounded.getSample (c, i)) << c << ", " << i;
+        }
+}
+
+TEST (SignalChain, ControlsThatAreNotNumbersAreTakenAsTheirDefaults)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    float ChainSettings::*controls[] = {&ChainSettings::input_db, &ChainSettings::mix_percent, &ChainSettings::size_percent,
+                                        &ChainSettings::pre_delay, &ChainSettings::low_cut, &ChainSettings::high_cut,
+                                        &ChainSettings::drive_percent, &ChainSettings::output_db};
+    auto expected = sine (300.0, 0.5, 4096);
+    Rig (ChainSettings{}).process (expected);
+
+    for (std::size_t k = 0; k < std::size (controls); ++k)
+        for (const float bad : {nan, inf, -inf})
+        {
+            SCOPED_TRACE (testing::Message() << "control " << k << " = " << bad);
+            ChainSettings settings;
+            settings.*controls[k] = bad;
+            auto buffer = sine (300.0, 0.5, 4096);
+            Rig (settings).process (buffer);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_EQ (buffer.getSample (0, i), expected.getSample (0, i)) << i;
+        }
+}
+
+TEST (ChainParts, EachStartsAgainFromSilenceAfterAValueThatIsNotANumber)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto signal = [] (int i) { return StereoSample{std::sin (0.05 * i), std::cos (0.03 * i)}; };
+
+    // Smoothers: a current value that is not a number jumps to the target.
+    Smoother<double> smoother;
+    smoother.target = 0.7;
+    smoother.current = nan;
+    EXPECT_EQ (smoother.advanced(), 0.7);
+
+    // Cut filters: after the bad sample, the same as a section that never saw it.
+    CutFilter hit, fresh;
+    for (auto* filter : {&hit, &fresh})
+    {
+        filter->rate = rate;
+        filter->cutoff.target = filter->cutoff.current = 800.0;
+    }
+    hit.processed ({nan, 0.0});
+    for (int i = 0; i < 500; ++i)
+    {
+        const auto a = hit.processed (signal (i));
+        const auto b = fresh.processed (signal (i));
+        ASSERT_EQ (a.low_pass.left, b.low_pass.left) << i;
+        ASSERT_EQ (a.high_pass.right, b.high_pass.right) << i;
+    }
+
+    // The pre-delay: the bad sample goes in as silence.
+    Delay<float> with_nan, with_zero;
+    for (auto* delay : {&with_nan, &with_zero})
+    {
+        delay->prepare (rate, 512);
+        delay->time.target = delay->time.current = 37.4f;
+    }
+    for (int i = 0; i < 500; ++i)
+    {
+        const auto a = with_nan.processed (i == 3 ? StereoSample{nan, nan} : signal (i));
+        const auto b = with_zero.processed (i == 3 ? StereoSample{} : signal (i));
+        ASSERT_EQ (a.left, b.left) << i;
+        ASSERT_EQ (a.right, b.right) << i;
+    }
 }
 
 TEST (SignalChain, HighCutStaysStableBelowHalfALowRate)

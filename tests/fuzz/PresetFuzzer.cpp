@@ -1,5 +1,5 @@
-// Fuzzes preset files: whatever a preset file holds, loading it never crashes, and a file
-// that is not a LOFTMERE preset changes nothing.
+// Fuzzes preset files: whatever a preset file holds, loading it never crashes, leaves every
+// parameter a number in its range, and a file that is not a LOFTMERE preset changes nothing.
 
 #include "FuzzCheck.h"
 #include "PluginProcessor.h"
@@ -47,5 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         check (plugin.parameters.copyState().createXml()->toString() == before);
     }
     check (Microphones::is_valid (plugin.selected_mic));
+    for (auto* parameter : plugin.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto value = ranged->convertFrom0to1 (ranged->getValue());
+            check (value >= ranged->getNormalisableRange().start && value <= ranged->getNormalisableRange().end);
+        }
     return 0;
 }

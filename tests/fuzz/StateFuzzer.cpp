@@ -1,9 +1,11 @@
 // Fuzzes the host state block: whatever bytes a host hands back, restoring them never
-// crashes, leaves every parameter in its range and the microphone one of the 23.
+// crashes, leaves every parameter a number in its range and the microphone one of the 23, and
+// the next block of audio stays finite.
 
 #include "FuzzCheck.h"
 #include "PluginProcessor.h"
 
+#include <cmath>
 
 namespace
 {
@@ -34,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             const auto value = ranged->convertFrom0to1 (ranged->getValue());
             check (value >= ranged->getNormalisableRange().start && value <= ranged->getNormalisableRange().end);
         }
+
+    // Whatever was restored, the audio stays finite.
+    juce::AudioBuffer<float> audio (2, 64);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            audio.setSample (c, i, 0.5f * std::sin (0.1f * (float) (i + 7 * c)));
+    juce::MidiBuffer midi;
+    plugin.processBlock (audio, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            check (std::isfinite (audio.getSample (c, i)));
 
     // The state it now writes reads back.
     juce::MemoryBlock saved;

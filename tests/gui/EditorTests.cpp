@@ -196,3 +196,24 @@ TEST (Editor, AnIndexThatNamesNoMicrophoneOpensTheDefaultOne)
         EXPECT_EQ (window.processor.loaded_microphone(), 5);
     }
 }
+
+TEST (Editor, OpensWithASessionWhoseValuesAreNotNumbers)
+{
+    AudioPluginAudioProcessor processor;
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (
+        *juce::parseXML (R"(<op><PARAM id="Input" value="nan"/><PARAM id="Mix" value="nan"/><PARAM id="Size" value="inf"/>)"
+                         R"(<PARAM id="Pre Delay" value="-inf"/><PARAM id="Low Cut" value="nan"/>)"
+                         R"(<PARAM id="High Cut" value="nan"/><PARAM id="Drive" value="nan"/>)"
+                         R"(<PARAM id="Output" value="nan"/></op>)"),
+        block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.prepareToPlay (48000.0, 256);
+
+    auto editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
+    deliver_queued_messages();
+    const double defaults[] = {0.0, 25.0, 50.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < editor->sliders.size(); ++k)
+        EXPECT_EQ (editor->sliders[k]->getValue(), defaults[k]) << k;
+    editor.reset();
+}

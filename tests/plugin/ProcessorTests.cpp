@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 
 #include "BinaryData.h"
+#include "ParameterIds.h"
 #include "ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -264,4 +265,51 @@ TEST (Processor, ReportsTheRoomsLengthPlusThePreDelayAsItsTail)
         const double pre_delay = ParameterMapping::pre_delay_ms (c.pre_delay) / 1000.0;
         EXPECT_NEAR (processor.getTailLengthSeconds(), derived / c.rate + pre_delay, 1.5 / c.rate);
     }
+}
+
+TEST (Processor, ValuesThatAreNotNumbersNeverEnterTheParameters)
+{
+    const char* values[] = {"nan", "-nan", "inf", "-inf", "NaN", "Infinity"};
+    for (const auto& entry : ParameterIds::table)
+        for (const auto* bad : values)
+        {
+            const juce::String id (entry.id.data(), entry.id.size());
+            SCOPED_TRACE (id + " = " + bad);
+            AudioPluginAudioProcessor processor;
+            // Away from the default first, so the test sees the default come back.
+            processor.parameters.getParameter (id)->setValueNotifyingHost (0.9f);
+            const auto block = block_of ("<op><PARAM id=\"" + id + "\" value=\"" + bad + "\"/></op>");
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_EQ (processor.parameters.getRawParameterValue (id)->load(), entry.default_value);
+
+            // A host's automation sends one.
+            processor.parameters.getParameter (id)->setValueNotifyingHost (0.9f);
+            processor.parameters.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
+            EXPECT_EQ (processor.parameters.getParameter (id)->getValue(),
+                       processor.parameters.getParameter (id)->getDefaultValue());
+
+            processor.prepareToPlay (48000.0, 512);
+            auto audio = ramp (2, 512);
+            juce::MidiBuffer midi;
+            processor.processBlock (audio, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (audio.getSample (c, i))) << c << ", " << i;
+
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            const auto text = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->toString();
+            EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf")) << text;
+        }
+}
+
+TEST (Processor, FiniteValuesOutsideTheRangeAreClamped)
+{
+    AudioPluginAudioProcessor processor;
+    const auto block = block_of (R"(<op><PARAM id="Mix" value="1e30"/><PARAM id="Input" value="-4000"/>)"
+                                 R"(<PARAM id="High Cut" value="7"/></op>)");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("Mix")->load(), 100.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("Input")->load(), -12.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("High Cut")->load(), 1.0f);
 }

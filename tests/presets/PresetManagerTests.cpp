@@ -137,3 +137,16 @@ TEST_F (Presets, PresetWithoutAValidMicrophonePlaysTheDefaultOne)
         EXPECT_EQ (processor.loaded_microphone(), 5) << name;
     }
 }
+
+TEST_F (Presets, ValuesThatAreNotNumbersLoadAsTheDefaults)
+{
+    set ("Mix", 0.8f);
+    set ("Low Cut", 0.5f);
+    file ("Broken.preset").replaceWithText (R"(<op selected_microphone="3"><PARAM id="Mix" value="nan"/>)"
+                                            R"(<PARAM id="Low Cut" value="-inf"/><PARAM id="Drive" value="1e9"/></op>)");
+    ASSERT_TRUE (processor.load_preset ("Broken"));
+    EXPECT_EQ (value ("Mix"), 25.0f);
+    EXPECT_EQ (value ("Low Cut"), 0.0f);
+    EXPECT_EQ (value ("Drive"), 100.0f); // finite: clamped
+    EXPECT_EQ (processor.loaded_microphone(), 3);
+}

@@ -184,3 +184,33 @@ TEST (EngineRealtime, ResponsesArrivingDuringAChangeEndOnTheNewest)
         EXPECT_LE (max_error (out, tail_expected, out.size() - 2000), 1e-5 * peak (with_c));
     }
 }
+
+TEST (EngineRealtime, InputThatIsNotANumberOrHugeGoesInAsSilenceOrBounded)
+{
+    // What the delay lines hold stays for the whole length of the room: one bad sample must not
+    // leave it there.
+    const auto recording = decaying_noise (20000, 21);
+    auto signal = white_noise (40000, 22);
+    auto hostile = signal, expected = signal;
+    hostile[100] = std::numeric_limits<double>::quiet_NaN();
+    expected[100] = 0.0;
+    hostile[9000] = std::numeric_limits<double>::infinity();
+    expected[9000] = 0.0;
+    hostile[15000] = 1.0e300;
+    expected[15000] = 1.0e8;
+
+    Output results[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        FastConvolution engine;
+        engine.prepare (reference_rate, 512);
+        load (engine, recording, recording);
+        const auto& input = k == 0 ? hostile : expected;
+        results[k] = run (engine, input, input, 128);
+    }
+    for (std::size_t i = 0; i < signal.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (results[0].left[i])) << i;
+        ASSERT_EQ (results[0].left[i], results[1].left[i]) << i;
+    }
+}
