@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace loftmere::rooms;
 
@@ -37,13 +38,13 @@ TEST (ResponseAnalysis, AMissingFileFailsTheSet)
     folder.getFile().deleteRecursively();
 }
 
-// A faulty copy of a good response and the check that must catch it.
+// A faulty copy of a good response and the checks that must catch it (none: it passes).
 struct Fault
 {
     const char* name;
     std::function<void (StereoResponse&)> damage;
     int bits;
-    const char* failure;
+    std::vector<const char*> failures;
 };
 
 void PrintTo (const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -75,14 +76,11 @@ TEST_P (DamagedResponse, IsCaughtByItsCheck)
     ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
 
     const auto report = analyse_response (index, file.getFile());
-    if (juce::String (GetParam().failure).isEmpty())
-    {
+    if (GetParam().failures.empty())
         EXPECT_TRUE (report.failures.isEmpty()) << report.failures.joinIntoString (", ");
-    }
-    else
-    {
-        EXPECT_TRUE (report.failures.contains (GetParam().failure)) << report.failures.joinIntoString (", ");
-    }
+    for (const auto* failure : GetParam().failures)
+        EXPECT_TRUE (report.failures.contains (failure))
+            << failure << " missing from " << report.failures.joinIntoString (", ");
 }
 
 void for_each_sample (StereoResponse& r, const std::function<double (double, std::size_t, int)>& f)
@@ -92,13 +90,45 @@ void for_each_sample (StereoResponse& r, const std::function<double (double, std
             r[(std::size_t)c][i] = f (r[(std::size_t)c][i], i, c);
 }
 
+// From this sample on, the right channel is another microphone's tail in the same room: as
+// independent of the left channel as two separate noises.
+void take_right_tail_of (StereoResponse& r, int other_index)
+{
+    const auto other = read_response (other_index);
+    for (auto i = (std::size_t) (coherence_start * sample_rate); i < r[1].size(); ++i)
+        r[1][i] = other[1][i];
+}
+
 const Fault faults[] = {
-    {"Intact", [] (StereoResponse&) {}, 24, ""},
-    {"SameTailInBothChannels", [] (StereoResponse& r) { r[1] = r[0]; }, 24, "tail correlation"},
+    {"Intact", [] (StereoResponse&) {}, 24, {}},
+    {"SameTailInBothChannels",
+     [] (StereoResponse& r) { r[1] = r[0]; },
+     24,
+     {"tail correlation", "coherence 1000 Hz", "coherence 2000 Hz"}},
+    {"IndependentTails",
+     [] (StereoResponse& r) { take_right_tail_of (r, 0); },
+     24,
+     {"coherence 125 Hz", "coherence 250 Hz"}},
+    {"RightChannelInverted",
+     [] (StereoResponse& r) { for_each_sample (r, [] (double x, std::size_t, int c) { return c == 1 ? -x : x; }); },
+     24,
+     {"coherence 125 Hz", "coherence 250 Hz", "coherence 500 Hz"}},
+    {"SparseTail",
+     [] (StereoResponse& r)
+     {
+         // One sample in 16 kept, four times as loud: the same energy in a few distinct echoes.
+         const auto start = (std::size_t) (0.06 * sample_rate);
+         for_each_sample (r,
+                          [start] (double x, std::size_t i, int) {
+                              return i < start ? x : i % 16 == 0 ? 4.0 * x : 0.0;
+                          });
+     },
+     24,
+     {"echo density"}},
     {"Offset",
      [] (StereoResponse& r) { for_each_sample (r, [] (double x, std::size_t, int) { return x + 0.002; }); },
      24,
-     "DC"},
+     {"DC"}},
     {"NoiseFloorNeverReached",
      [] (StereoResponse& r)
      {
@@ -107,12 +137,12 @@ const Fault faults[] = {
          for_each_sample (r, [&] (double x, std::size_t, int) { return x + uniform (noise); });
      },
      24,
-     "decay end"},
+     {"decay end"}},
     {"DecayTooShort",
      [] (StereoResponse& r)
      { for_each_sample (r, [] (double x, std::size_t i, int) { return x * std::exp (-(double)i / 44100.0 / 0.1); }); },
      24,
-     "RT60 1000 Hz"},
+     {"RT60 1000 Hz"}},
     {"DirectSoundLate",
      [] (StereoResponse& r)
      {
@@ -123,8 +153,8 @@ const Fault faults[] = {
          }
      },
      24,
-     "direct sound"},
-    {"WrongBitDepth", [] (StereoResponse&) {}, 16, "format"},
+     {"direct sound"}},
+    {"WrongBitDepth", [] (StereoResponse&) {}, 16, {"format"}},
 };
 
 INSTANTIATE_TEST_SUITE_P (Faults,

@@ -1,6 +1,10 @@
 #include "ResponseAnalysis.h"
 
+#include "FastConvolution.h"
+
+#include "DiffuseField.h"
 #include "Fft.h"
+#include "ResponseSynthesis.h"
 #include "RoomDescriptions.h"
 
 #include <cmath>
@@ -107,6 +111,48 @@ double tail_correlation (const Channel& left, const Channel& right, double start
     return worst;
 }
 
+struct EchoDensityStretch
+{
+    double at_start = 0.0, lowest = 0.0;
+};
+
+// Echo density of both channels in windows centred every millisecond from echo_density_time
+// until the level of the window has fallen echo_density_range_db below its level there, or the
+// window reaches the end fade.
+EchoDensityStretch echo_density_stretch (const Channel& left, const Channel& right)
+{
+    constexpr auto half = (std::size_t)echo_density_window / 2;
+    const auto power = [&] (std::size_t centre)
+    {
+        double sum = 0.0;
+        for (auto i = centre - half; i <= centre + half; ++i)
+            sum += left[i] * left[i] + right[i] * right[i];
+        return sum;
+    };
+    const auto step = (std::size_t)std::lround (0.001 * sample_rate);
+    const auto first = (std::size_t)std::lround (echo_density_time * sample_rate);
+    const auto fade = (std::size_t)std::lround (end_fade_length * sample_rate);
+    if (left.size() < first + half + fade + 1)
+        return {};
+    const auto last = left.size() - fade - half - 1;
+    const auto floor = power (first) * std::pow (10.0, -0.1 * echo_density_range_db);
+
+    std::vector<double> densities;
+    for (auto centre = first; centre <= last && power (centre) >= floor; centre += step)
+        densities.push_back (0.5 * (echo_density (left, centre) + echo_density (right, centre)));
+
+    EchoDensityStretch stretch;
+    stretch.at_start = densities.empty() ? 0.0 : densities.front();
+    const auto span = std::min (densities.size(), (std::size_t)std::lround (echo_density_span * 1000.0) + 1);
+    stretch.lowest = densities.empty() ? 0.0 : 1.0e9;
+    for (std::size_t i = 0; i + span <= densities.size(); ++i)
+    {
+        const auto mean = std::accumulate (densities.begin() + (long)i, densities.begin() + (long)(i + span), 0.0);
+        stretch.lowest = std::min (stretch.lowest, mean / (double)span);
+    }
+    return stretch;
+}
+
 // Level of the last 10 ms before the end fade re the loudest 10 ms, both channels.
 double end_level (const Channel& left, const Channel& right)
 {
@@ -149,21 +195,16 @@ double pink_gain (const Channel& x)
     return weighted / weights;
 }
 
-// The response as the plug-in plays it at Size 100: resampled to twice its length.
-Channel stretched (const Channel& x)
-{
-    std::vector<float> in (x.begin(), x.end());
-    std::vector<float> out (2 * x.size());
-    juce::LagrangeInterpolator interpolator;
-    interpolator.process (0.5, in.data(), out.data(), (int)out.size());
-    return {out.begin(), out.end()};
-}
-
 // A booth's decay has two slopes: the booth's own quick one, then the main room's coming in
 // through the door. The late one is measured, from -10 dB.
 double fit_start_db (const Microphone& m) { return is_booth (m) ? -10.0 : -5.0; }
 
 double db (double power) { return 10.0 * std::log10 (power); }
+
+juce::String signed_text (double value, int decimals)
+{
+    return (value >= 0.0 ? "+" : "") + juce::String (value, decimals);
+}
 
 } // namespace
 
@@ -215,6 +256,20 @@ ResponseReport analyse_response (int index, const juce::File& file)
     if (report.tail_correlation >= max_tail_correlation)
         report.failures.add ("tail correlation");
 
+    report.coherence = band_coherence (left, right, (std::size_t) (coherence_start * sample_rate));
+    for (std::size_t b = 0; b < coherence_band_count; ++b)
+    {
+        report.diffuse[b] = diffuse_coherence (band_centres[b]);
+        if (std::abs (report.coherence[b] - report.diffuse[b]) > coherence_tolerance)
+            report.failures.add ("coherence " + juce::String ((int)band_centres[b]) + " Hz");
+    }
+
+    const auto density = echo_density_stretch (left, right);
+    report.echo_density_at_start = density.at_start;
+    report.lowest_echo_density = density.lowest;
+    if (report.echo_density_at_start < min_echo_density || report.lowest_echo_density < min_echo_density)
+        report.failures.add ("echo density");
+
     report.dc = std::max (std::abs (std::accumulate (left.begin(), left.end(), 0.0)),
                           std::abs (std::accumulate (right.begin(), right.end(), 0.0))) /
                 report.frames;
@@ -226,8 +281,10 @@ ResponseReport analyse_response (int index, const juce::File& file)
         report.failures.add ("decay end");
 
     report.pink_level_db = db (0.5 * (pink_gain (left) + pink_gain (right)));
-    report.wet_vs_dry_db = db (0.5 * (pink_gain (stretched (left)) + pink_gain (stretched (right)))) +
-                           db (wet_gain_at_full_size * wet_gain_at_full_size);
+    // As the plug-in plays it at 44.1 kHz and the recorded length (Size 44.4 %): the response
+    // itself, times the wet gain.
+    const auto wet_gain = FastConvolution::output_gain (44100.0, 100.0);
+    report.wet_vs_dry_db = db (0.5 * (pink_gain (left) + pink_gain (right))) + db (wet_gain * wet_gain);
     return report;
 }
 
@@ -277,8 +334,9 @@ juce::String format_report (const SetReport& set)
 {
     juce::String text;
     text << "idx file                   RT60 measured / design (s) 125 250 500 1k 2k 4k 8k"
-         << "                                      direct ms (L/R, expected)   corr   DC       end dB  loud dB  wet dB "
-            " result\n";
+         << "                                      direct ms (L/R, expected)   corr  "
+         << " coherence measured / diffuse 125 250 500 1k 2k 4k                    "
+         << " NED 100 ms/lowest  DC       end dB  loud dB  wet dB  result\n";
     for (const auto& r : set.responses)
     {
         const auto& mic = microphone (r.index);
@@ -293,16 +351,32 @@ juce::String format_report (const SetReport& set)
         text << "  " << juce::String (r.arrival[0] * 1000.0, 2) << "/" << juce::String (r.arrival[1] * 1000.0, 2)
              << " (" << juce::String (r.expected_arrival[0] * 1000.0, 2) << "/"
              << juce::String (r.expected_arrival[1] * 1000.0, 2) << ")";
-        text << "  " << juce::String (r.tail_correlation, 3) << "  " << juce::String (r.dc, 7) << "  "
-             << juce::String (r.end_level_db, 1) << "  " << juce::String (r.relative_loudness_db, 2) << "  "
-             << juce::String (r.wet_vs_dry_db, 1) << "  "
+        text << "  " << juce::String (r.tail_correlation, 3) << " ";
+        for (std::size_t b = 0; b < coherence_band_count; ++b)
+            text << " " << signed_text (r.coherence[b], 2) << "/" << signed_text (r.diffuse[b], 2);
+        text << "  " << juce::String (r.echo_density_at_start, 2) << "/" << juce::String (r.lowest_echo_density, 2);
+        text << "  " << juce::String (r.dc, 7) << "  " << juce::String (r.end_level_db, 1) << "  "
+             << juce::String (r.relative_loudness_db, 2) << "  " << juce::String (r.wet_vs_dry_db, 1) << "  "
              << (r.failures.isEmpty() ? "ok" : r.failures.joinIntoString (", ")) << "\n";
     }
     double worst_rt = 0.0, quietest = 0.0, loudest = 0.0, wet_low = 0.0, wet_high = -1000.0;
+    double worst_coherence = 0.0, density_low = 1000.0, density_high = 0.0, density_lowest = 1000.0;
+    std::size_t worst_coherence_band = 0;
     for (const auto& r : set.responses)
     {
+        if (!r.readable)
+            continue;
         for (std::size_t b = 0; b < band_count; ++b)
             worst_rt = std::max (worst_rt, std::abs (r.rt60[b] / r.design[b] - 1.0));
+        for (std::size_t b = 0; b < coherence_band_count; ++b)
+            if (std::abs (r.coherence[b] - r.diffuse[b]) > worst_coherence)
+            {
+                worst_coherence = std::abs (r.coherence[b] - r.diffuse[b]);
+                worst_coherence_band = b;
+            }
+        density_low = std::min (density_low, r.echo_density_at_start);
+        density_high = std::max (density_high, r.echo_density_at_start);
+        density_lowest = std::min (density_lowest, r.lowest_echo_density);
         quietest = std::min (quietest, r.relative_loudness_db);
         loudest = std::max (loudest, r.relative_loudness_db);
         wet_low = std::min (wet_low, r.wet_vs_dry_db);
@@ -310,8 +384,12 @@ juce::String format_report (const SetReport& set)
     }
     text << "largest RT60 deviation " << juce::String (100.0 * worst_rt, 1) << " %; loudness re mean "
          << juce::String (quietest, 2) << " to +" << juce::String (loudest, 2)
-         << " dB; wet re dry at Mix 100, Size 100 " << juce::String (wet_low, 1) << " to " << juce::String (wet_high, 1)
+         << " dB; wet re dry at Mix 100, Size 44.4 % " << juce::String (wet_low, 1) << " to " << juce::String (wet_high, 1)
          << " dB\n";
+    text << "largest tail coherence deviation " << juce::String (worst_coherence, 2) << " ("
+         << juce::String ((int)band_centres[worst_coherence_band]) << " Hz); echo density at 100 ms "
+         << juce::String (density_low, 2) << " to " << juce::String (density_high, 2)
+         << ", lowest 50 ms average after it " << juce::String (density_lowest, 2) << "\n";
     text << "mean pink-noise level " << juce::String (set.mean_pink_level_db, 2) << " dB; "
          << (set.passed() ? "all checks pass" : "CHECKS FAILED") << "\n";
     return text;

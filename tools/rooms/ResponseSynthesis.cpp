@@ -1,13 +1,14 @@
 #include "ResponseSynthesis.h"
 
+#include "DiffuseField.h"
 #include "ImageSources.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <numeric>
-#include <random>
 
 namespace loftmere::rooms
 {
@@ -138,22 +139,6 @@ BandValues reflection_power (const ChannelPlan& plan, double mixing_time, const 
         power[b] *= plan.level_scale[b] / ((mixing_time - start) * sample_rate);
     return power;
 }
-
-std::vector<double> gaussian_noise (std::uint64_t seed, int length)
-{
-    std::mt19937_64 generator (seed);
-    const auto uniform = [&generator] { return ((double)(generator() >> 11) + 0.5) / 9007199254740992.0; };
-    std::vector<double> noise ((std::size_t)length);
-    for (std::size_t i = 0; i < noise.size(); i += 2)
-    {
-        const auto radius = std::sqrt (-2.0 * std::log (uniform()));
-        const auto angle = 2.0 * std::numbers::pi * uniform();
-        noise[i] = radius * std::cos (angle);
-        if (i + 1 < noise.size())
-            noise[i + 1] = radius * std::sin (angle);
-    }
-    return noise;
-}
 } // namespace
 
 StereoResponse synthesise_response (int index, const BandSplit& split)
@@ -180,6 +165,10 @@ StereoResponse synthesise_response (int index, const BandSplit& split)
     for (std::size_t b = 0; b < band_count; ++b)
         tail_level[b] = std::sqrt (0.5 * (p0[b] + p1[b]));
 
+    // The tail is the room's diffuse field as the two capsules hear it.
+    const auto noise = diffuse_noise (
+        0x4c4f46544d455245ULL + 2 * (std::uint64_t)index, frames, std::bit_width ((unsigned)split.size()) - 1);
+
     StereoResponse response;
     for (std::size_t c = 0; c < 2; ++c)
     {
@@ -190,8 +179,7 @@ StereoResponse synthesise_response (int index, const BandSplit& split)
             place (trains, a);
         const auto early = split.join (trains, frames);
 
-        const auto noise_bands =
-            split.split (gaussian_noise (0x4c4f46544d455245ULL + 2 * (std::uint64_t)index + c, frames), frames);
+        const auto noise_bands = split.split (noise[c], frames);
 
         auto& out = response[c];
         out.assign ((std::size_t)frames, 0.0);
