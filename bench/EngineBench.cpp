@@ -1,7 +1,9 @@
 // Measures the LOFTMERE convolution engine against zita-convolver, JUCE's Convolution and the
 // engine's earlier design on the same input and responses: CPU per stereo sample, worst and
 // 99th-percentile block time against the block's real-time budget, latency, error against
-// direct convolution and memory per instance. Run it on a quiet machine; see README.md.
+// direct convolution and memory per instance. Then true stereo: the engine with four responses
+// against itself with two and against zita-convolver with four. Run it on a quiet machine; see
+// README.md.
 
 #include "FastConvolution.h"
 #include "OldDesignConvolver.h"
@@ -11,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,42 +78,61 @@ struct Result
 
 struct Case
 {
-    std::vector<float> h_left;
-    std::vector<float> h_right;
+    // 2 responses (left to left, right to right) or 4 for true stereo (left to left, left to
+    // right, right to left, right to right).
+    std::vector<std::vector<float>> h;
     std::vector<float> in_left;
     std::vector<float> in_right;
     std::size_t window_start = 0;
     static constexpr std::size_t window = 256;
     static constexpr int max_lag = 300;
-    std::vector<double> reference_left; // direct convolution over [window_start, + window + max_lag)
+    // Direct convolution of each output over [window_start, + window + max_lag).
+    std::array<std::vector<double>, 2> reference;
 };
 
-void direct_window (Case& c)
+Case make_case (std::vector<std::vector<float>> responses)
 {
-    const std::size_t count = Case::window + Case::max_lag;
-    c.reference_left.assign (count, 0.0);
-    for (std::size_t i = 0; i < count; ++i)
+    Case c;
+    c.h = std::move (responses);
+    const std::size_t n = c.h[0].size() + 48000;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    c.in_left.resize (n);
+    c.in_right.resize (n);
+    for (std::size_t i = 0; i < n; ++i)
     {
-        const std::size_t t = c.window_start + i;
-        double sum = 0.0;
-        for (std::size_t k = 0; k < c.h_left.size() && k <= t; ++k)
-            sum += (double)c.h_left[k] * (double)c.in_left[t - k];
-        c.reference_left[i] = sum;
+        c.in_left[i] = noise (random);
+        c.in_right[i] = noise (random);
     }
+    c.window_start = n - 4096 - Case::window - Case::max_lag;
+
+    const std::size_t count = Case::window + Case::max_lag;
+    const bool true_stereo = c.h.size() == 4;
+    for (auto& output : c.reference)
+        output.assign (count, 0.0);
+    for (std::size_t p = 0; p < c.h.size(); ++p)
+    {
+        const auto& x = (true_stereo ? p / 2 : p) == 0 ? c.in_left : c.in_right;
+        auto& y = c.reference[true_stereo ? p % 2 : p];
+        const auto& h = c.h[p];
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const std::size_t t = c.window_start + i;
+            double sum = 0.0;
+            for (std::size_t k = 0; k < h.size() && k <= t; ++k)
+                sum += (double)h[k] * (double)x[t - k];
+            y[i] += sum;
+        }
+    }
+    return c;
 }
 
-Result measure (BenchConvolver& convolver,
-                const Case& c,
-                int block,
-                const std::vector<float>& recording_left,
-                const std::vector<float>& recording_right,
-                bool is_engine)
+Result measure (BenchConvolver& convolver, const Case& c, int block)
 {
-    // The engine derives h from the recording itself; the others get h directly.
-    if (is_engine)
-        convolver.prepare (rate, block, recording_left, recording_right);
-    else
-        convolver.prepare (rate, block, c.h_left, c.h_right);
+    if (c.h.size() == 2)
+        convolver.prepare (rate, block, c.h[0], c.h[1]);
+    else if (!convolver.prepare_true_stereo (rate, block, c.h))
+        throw std::runtime_error (convolver.name() + " has no true stereo");
 
     const std::size_t n = c.in_left.size();
     std::vector<float> out_left (n);
@@ -148,17 +171,23 @@ Result measure (BenchConvolver& convolver,
     r.p99_percent = 100.0 * block_seconds[(std::size_t) (0.99 * (double)(block_seconds.size() - 1))] / budget;
     r.memory = convolver.memory_bytes();
 
-    // Latency: the lag at which the output best matches the direct convolution.
+    // Latency: the lag at which both outputs best match the direct convolution.
     double peak = 0.0;
-    for (std::size_t i = 0; i < Case::window; ++i)
-        peak = std::max (peak, std::abs (c.reference_left[i]));
+    for (const auto& reference : c.reference)
+        for (std::size_t i = 0; i < Case::window; ++i)
+            peak = std::max (peak, std::abs (reference[i]));
     double best = 1e300;
     for (int lag = 0; lag < Case::max_lag; ++lag)
     {
         double error = 0.0;
-        for (std::size_t i = 0; i < Case::window; ++i)
-            error = std::max (error,
-                              std::abs ((double)out_left[c.window_start + (std::size_t)lag + i] - c.reference_left[i]));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto& out = channel == 0 ? out_left : out_right;
+            for (std::size_t i = 0; i < Case::window; ++i)
+                error = std::max (error,
+                                  std::abs ((double)out[c.window_start + (std::size_t)lag + i] -
+                                            c.reference[(std::size_t)channel][i]));
+        }
         if (error < best)
         {
             best = error;
@@ -168,6 +197,69 @@ Result measure (BenchConvolver& convolver,
     r.relative_error = best / peak;
     return r;
 }
+
+// Best of three runs: the machine's own hiccups (other processes, the hypervisor) turn up in
+// single runs as worst blocks that do not repeat; the convolver's do.
+Result best_of_runs (BenchConvolver& convolver, const Case& c, int block)
+{
+    Result best;
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto r = measure (convolver, c, block);
+        if (run == 0)
+            best = r;
+        best.ns_per_sample = std::min (best.ns_per_sample, r.ns_per_sample);
+        best.calling_thread_ns = std::min (best.calling_thread_ns, r.calling_thread_ns);
+        best.worst_percent = std::min (best.worst_percent, r.worst_percent);
+        best.worst_cpu_percent = std::min (best.worst_cpu_percent, r.worst_cpu_percent);
+        best.p99_percent = std::min (best.p99_percent, r.p99_percent);
+        best.relative_error = std::max (best.relative_error, r.relative_error);
+    }
+    return best;
+}
+
+void print_header (const std::vector<std::string>& ratio_names)
+{
+    std::printf ("%-6s %-20s %10s %9s %8s %9s %8s %8s %8s",
+                 "block",
+                 "convolver",
+                 "ns/sample",
+                 "caller ns",
+                 "worst%",
+                 "worstcpu%",
+                 "p99%",
+                 "latency",
+                 "error");
+    for (const auto& name : ratio_names)
+        std::printf (" %10s", name.c_str());
+    std::printf (" %9s\n", "MiB");
+}
+
+// `compared`: the output follows the response, so latency and error mean something.
+void print_row (int block,
+                const BenchConvolver& convolver,
+                const Result& r,
+                bool compared,
+                const std::vector<const Result*>& references)
+{
+    std::printf ("%-6d %-20s %10.1f %9.1f %8.2f %9.2f %8.2f",
+                 block,
+                 convolver.name().c_str(),
+                 r.ns_per_sample,
+                 r.calling_thread_ns,
+                 r.worst_percent,
+                 r.worst_cpu_percent,
+                 r.p99_percent);
+    if (compared)
+        std::printf (" %8d %8.1e", r.latency, r.relative_error);
+    else
+        std::printf (" %8s %8s", "-", "-");
+    for (const auto* reference : references)
+        std::printf (" %10.2f", r.ns_per_sample / reference->ns_per_sample);
+    if (r.memory != 0)
+        std::printf (" %9.1f", (double)r.memory / 1048576.0);
+    std::printf ("\n");
+}
 } // namespace
 
 int main()
@@ -176,60 +268,35 @@ int main()
     juce::ScopedNoDenormals no_denormals;
 
     // Memory of one engine holding the longest response, before anything else is allocated.
+    for (const int paths : {2, 4})
     {
-        const auto recording = decaying_noise (524224, 1);
+        const std::vector<std::vector<float>> responses ((std::size_t)paths, decaying_noise (524224, 1));
         const auto before = resident_bytes();
         auto wrapped = make_engine_convolver();
-        wrapped->prepare (rate, 64, recording, recording);
+        if (paths == 2)
+            wrapped->prepare (rate, 64, responses[0], responses[1]);
+        else
+            wrapped->prepare_true_stereo (rate, 64, responses);
         std::vector<float> in (48000, 0.1f);
         std::vector<float> out (48000);
         for (int i = 0; i < 48000; i += 64)
             wrapped->process (in.data() + i, in.data() + i, out.data() + i, out.data() + i, 64);
-        std::printf ("engine memory with a 524,224-sample response at 48 kHz: %.1f MiB counted (3 kernel sets), "
-                     "%.1f MiB resident increase\n\n",
+        std::printf ("engine memory with a 524,224-sample %s response at 48 kHz: %.1f MiB counted (3 kernel sets), "
+                     "%.1f MiB resident increase\n",
+                     paths == 2 ? "stereo" : "true-stereo",
                      (double)wrapped->memory_bytes() / 1048576.0,
                      (double)(resident_bytes() - before) / 1048576.0);
     }
+    std::printf ("\n");
 
     const std::vector<std::size_t> lengths{40000, 524224};
     const std::vector<int> blocks{32, 64, 512, 4096};
 
     for (const auto length : lengths)
     {
-        const auto recording_left = decaying_noise (length, 11);
-        const auto recording_right = decaying_noise (length, 12);
-        Case c;
-        // What the engine derives at Size 100 with matching rates: the recording two samples late.
-        c.h_left = FastConvolution::resample (recording_left, 100.0, 100.0);
-        c.h_right = FastConvolution::resample (recording_right, 100.0, 100.0);
-        const std::size_t n = length + 48000;
-        std::mt19937 random (5);
-        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-        c.in_left.resize (n);
-        c.in_right.resize (n);
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            c.in_left[i] = noise (random);
-            c.in_right[i] = noise (random);
-        }
-        c.window_start = n - 4096 - Case::window - Case::max_lag;
-        direct_window (c);
-
-        std::printf ("response %zu samples, 48 kHz, %zu samples of input\n", length, n);
-        std::printf ("%-6s %-17s %10s %9s %8s %9s %8s %8s %8s %10s %10s %10s %9s\n",
-                     "block",
-                     "convolver",
-                     "ns/sample",
-                     "caller ns",
-                     "worst%",
-                     "worstcpu%",
-                     "p99%",
-                     "latency",
-                     "error",
-                     "vs zita",
-                     "vs JUCE",
-                     "vs old",
-                     "MiB");
+        const auto c = make_case ({decaying_noise (length, 11), decaying_noise (length, 12)});
+        std::printf ("response %zu samples, 48 kHz, %zu samples of input\n", length, c.in_left.size());
+        print_header ({"vs zita", "vs JUCE", "vs old"});
         for (const int block : blocks)
         {
             std::vector<std::unique_ptr<BenchConvolver>> convolvers;
@@ -238,50 +305,46 @@ int main()
             convolvers.push_back (make_juce_convolver());
             convolvers.push_back (make_old_design_convolver());
             convolvers.push_back (make_engine_convolver (true));
-            // Best of three runs: the machine's own hiccups (other processes, the hypervisor)
-            // turn up in single runs as worst blocks that do not repeat; the convolver's do.
             std::vector<Result> results;
+            for (auto& convolver : convolvers)
+                results.push_back (best_of_runs (*convolver, c, block));
+            // While the Size keeps changing the output follows no single response, and the
+            // CPU figure includes the derivations on the engine's own thread.
             for (std::size_t i = 0; i < convolvers.size(); ++i)
-            {
-                Result best;
-                for (int run = 0; run < runs; ++run)
-                {
-                    const auto r =
-                        measure (*convolvers[i], c, block, recording_left, recording_right, i == 0 || i == 4);
-                    if (run == 0)
-                        best = r;
-                    best.ns_per_sample = std::min (best.ns_per_sample, r.ns_per_sample);
-                    best.calling_thread_ns = std::min (best.calling_thread_ns, r.calling_thread_ns);
-                    best.worst_percent = std::min (best.worst_percent, r.worst_percent);
-                    best.worst_cpu_percent = std::min (best.worst_cpu_percent, r.worst_cpu_percent);
-                    best.p99_percent = std::min (best.p99_percent, r.p99_percent);
-                    best.relative_error = std::max (best.relative_error, r.relative_error);
-                }
-                results.push_back (best);
-            }
-            for (std::size_t i = 0; i < convolvers.size(); ++i)
-            {
-                const auto& r = results[i];
-                std::printf ("%-6d %-17s %10.1f %9.1f %8.2f %9.2f %8.2f",
-                             block,
-                             convolvers[i]->name().c_str(),
-                             r.ns_per_sample,
-                             r.calling_thread_ns,
-                             r.worst_percent,
-                             r.worst_cpu_percent,
-                             r.p99_percent);
-                // While the Size keeps changing the output follows no single response, and the
-                // CPU figure includes the derivations on the engine's own thread.
-                if (i == 4)
-                    std::printf (" %8s %8s", "-", "-");
-                else
-                    std::printf (" %8d %8.1e", r.latency, r.relative_error);
-                for (std::size_t j = 1; j < 4; ++j)
-                    std::printf (" %10.2f", r.ns_per_sample / results[j].ns_per_sample);
-                if (r.memory != 0)
-                    std::printf (" %9.1f", (double)r.memory / 1048576.0);
-                std::printf ("\n");
-            }
+                print_row (block, *convolvers[i], results[i], i != 4, {&results[1], &results[2], &results[3]});
+        }
+        std::printf ("\n");
+    }
+
+    // True stereo against the stereo engine holding two of its four responses, on the same
+    // input, and against zita-convolver with a response for each of its 2 x 2 input and output
+    // pairs.
+    for (const auto length : lengths)
+    {
+        const auto true_stereo = make_case ({decaying_noise (length, 21),
+                                             decaying_noise (length, 22),
+                                             decaying_noise (length, 23),
+                                             decaying_noise (length, 24)});
+        const auto stereo = make_case ({true_stereo.h[0], true_stereo.h[3]});
+        std::printf ("true stereo, responses of %zu samples, 48 kHz, %zu samples of input\n",
+                     length,
+                     true_stereo.in_left.size());
+        print_header ({"vs stereo", "vs zita TS"});
+        for (const int block : blocks)
+        {
+            auto engine = make_engine_convolver();
+            auto engine_true_stereo = make_engine_convolver();
+            auto zita_true_stereo = make_zita_convolver();
+            auto fading_true_stereo = make_engine_convolver (true);
+            const auto stereo_result = best_of_runs (*engine, stereo, block);
+            const auto true_stereo_result = best_of_runs (*engine_true_stereo, true_stereo, block);
+            const auto zita_result = best_of_runs (*zita_true_stereo, true_stereo, block);
+            const auto fading_result = best_of_runs (*fading_true_stereo, true_stereo, block);
+            const std::vector<const Result*> references{&stereo_result, &zita_result};
+            print_row (block, *engine, stereo_result, true, references);
+            print_row (block, *engine_true_stereo, true_stereo_result, true, references);
+            print_row (block, *zita_true_stereo, zita_result, true, references);
+            print_row (block, *fading_true_stereo, fading_result, false, references);
         }
         std::printf ("\n");
     }

@@ -1,7 +1,6 @@
 #include "ReferenceConvolvers.h"
 
 #include "FastConvolution.h"
-#include "WavBytes.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
@@ -21,22 +20,22 @@ class EngineConvolver final : public BenchConvolver
 {
 public:
     explicit EngineConvolver (bool size_changes) : changing_size (size_changes) {}
-    std::string name() const override { return changing_size ? "engine, fading" : "LOFTMERE engine"; }
+    std::string name() const override
+    {
+        if (changing_size)
+            return true_stereo ? "engine TS, fading" : "engine, fading";
+        return true_stereo ? "engine, true stereo" : "LOFTMERE engine";
+    }
 
     void prepare (double rate, int block, const std::vector<float>& left, const std::vector<float>& right) override
     {
-        // The engine derives for the host rate; a file said to be at 44.1 kHz keeps its length
-        // only at 44.1 kHz, so the benchmark plays at the response's own rate by giving it a
-        // Size that cancels the rate change.
-        engine.prepare (rate, block);
-        const auto bytes = make_wav_bytes (left, right, 44100.0);
-        engine.stretch (100.0, 100.0 * 44100.0 / rate, true);
-        if (!engine.load_ir (bytes.getData(), bytes.getSize()))
-            throw std::runtime_error ("engine refused the response");
-        gain = 0.015 * engine.get_size() / (double)0.05f;
-        engine.reset();
-        in.resize ((std::size_t)block);
-        out.resize ((std::size_t)block);
+        load (rate, block, {left, right});
+    }
+
+    bool prepare_true_stereo (double rate, int block, const std::vector<std::vector<float>>& paths) override
+    {
+        load (rate, block, paths);
+        return true;
     }
 
     void process (const float* in_left, const float* in_right, float* out_left, float* out_right, int count) override
@@ -54,7 +53,6 @@ public:
             samples += (std::size_t)count;
         }
         engine.process (in.data(), out.data(), count);
-        // Undo the product's output gain so every convolver is compared on h alone.
         for (int i = 0; i < count; ++i)
         {
             out_left[i] = (float)(out[(std::size_t)i].left * gain);
@@ -64,11 +62,27 @@ public:
 
     std::size_t memory_bytes() const override { return engine.memory_bytes(); }
 
+private:
+    void load (double rate, int block, std::vector<std::vector<float>> channels)
+    {
+        // A recording at the host rate and Size 100 is the kernel itself.
+        engine.prepare (rate, block, base_size);
+        true_stereo = channels.size() == 4;
+        if (!engine.load_response ({std::move (channels), rate}))
+            throw std::runtime_error ("engine refused the response");
+        // Undo the product's wet level so every convolver is compared on h alone.
+        gain = 1.0 / (FastConvolution::output_gain (rate, base_size) * FastConvolution::recording_gain (rate));
+        engine.reset();
+        in.resize ((std::size_t)block);
+        out.resize ((std::size_t)block);
+    }
+
     FastConvolution engine;
     std::vector<StereoSample> in;
     std::vector<StereoSample> out;
     double gain = 1.0;
     bool changing_size = false;
+    bool true_stereo = false;
     double base_size = 100.0;
     std::size_t samples = 0;
 };
@@ -79,18 +93,37 @@ public:
     static constexpr int quantum = 64;
 
     ~ZitaConvolver() override { stop(); }
-    std::string name() const override { return "zita-convolver"; }
+    std::string name() const override { return true_stereo ? "zita, true stereo" : "zita-convolver"; }
 
     void prepare (double, int, const std::vector<float>& left, const std::vector<float>& right) override
     {
+        load ({left, right});
+    }
+
+    bool prepare_true_stereo (double, int, const std::vector<std::vector<float>>& paths) override
+    {
+        load (paths);
+        return true;
+    }
+
+private:
+    void load (const std::vector<std::vector<float>>& paths)
+    {
         stop();
-        copies = {left, right};
-        const auto length = (unsigned)left.size();
+        copies = paths;
+        true_stereo = paths.size() == 4;
+        const auto length = (unsigned)paths[0].size();
         if (convolver.configure (2, 2, length, quantum, quantum, Convproc::MAXPART, 0.5f) != 0)
             throw std::runtime_error ("zita-convolver: configure failed");
-        for (unsigned c = 0; c < 2; ++c)
-            if (convolver.impdata_create (c, c, 1, copies[c].data(), 0, (int)length) != 0)
+        // Path p runs from input p / 2 to output p % 2 in true stereo, from input p to output p
+        // otherwise.
+        for (unsigned p = 0; p < (unsigned)copies.size(); ++p)
+        {
+            const unsigned input = true_stereo ? p / 2 : p;
+            const unsigned output = true_stereo ? p % 2 : p;
+            if (convolver.impdata_create (input, output, 1, copies[p].data(), 0, (int)length) != 0)
                 throw std::runtime_error ("zita-convolver: impdata_create failed");
+        }
 
         const int top = sched_get_priority_max (SCHED_FIFO);
         if (convolver.start_process (top - 10, SCHED_FIFO) == 0)
@@ -118,6 +151,7 @@ public:
         started = true;
     }
 
+public:
     void process (const float* in_left, const float* in_right, float* out_left, float* out_right, int count) override
     {
         const float* in[] = {in_left, in_right};
@@ -163,7 +197,8 @@ private:
     }
 
     Convproc convolver;
-    std::array<std::vector<float>, 2> copies;
+    std::vector<std::vector<float>> copies;
+    bool true_stereo = false;
     std::array<std::vector<float>, 2> fifo_out;
     std::size_t read_at = 0;
     int pending_in = 0;

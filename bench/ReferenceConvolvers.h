@@ -10,7 +10,8 @@
 std::unique_ptr<BenchConvolver> make_engine_convolver (bool changing_size = false);
 // zita-convolver with a 64-sample quantum and smallest partition (largest 8192), fed through a
 // FIFO so any host block size works; its worker threads run at real-time priority when the
-// system allows, otherwise at normal priority.
+// system allows, otherwise at normal priority. For true stereo it convolves 2 inputs into 2
+// outputs with a response for each pair.
 std::unique_ptr<BenchConvolver> make_zita_convolver();
 // juce::dsp::Convolution in its zero-latency non-uniform mode with a 256-sample head.
 std::unique_ptr<BenchConvolver> make_juce_convolver();

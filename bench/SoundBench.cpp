@@ -70,7 +70,7 @@ std::vector<float> channel_of_response (int microphone, int channel)
     int bytes = 0;
     const auto* data = BinaryData::getNamedResource (Microphones::table[(size_t)microphone].resource, bytes);
     auto recording = response_decoding::decode_wav (data, (size_t)bytes);
-    return channel == 0 ? recording->left : recording->right;
+    return recording->channels[(std::size_t)channel];
 }
 
 double best_milliseconds (const std::function<void()>& work)

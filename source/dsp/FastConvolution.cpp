@@ -1,5 +1,6 @@
 #include "FastConvolution.h"
 
+#include "CpuFeatures.h"
 #include "ResponseDecoding.h"
 
 #include <algorithm>
@@ -24,6 +25,41 @@ double sane_input (double x) noexcept
     return std::isfinite (x) ? std::clamp (x, -largest, largest) : 0.0;
 }
 
+// y[m] += sum_u taps[u] * x[m + u] for m < count (at most a tick): one path of the direct
+// head, as a sum of shifted input rows so the inner loop vectorises; a whole tick keeps its
+// sums in registers. Each output's sum starts from zero and runs in the same order whatever
+// `count`, so the output does not depend on how host blocks split the ticks.
+#define LOFTMERE_HEAD_PATH(name, attributes)                                                                           \
+    attributes void name (                                                                                             \
+        const double* __restrict taps, const double* __restrict x, double* __restrict y, int count) noexcept           \
+    {                                                                                                                  \
+        alignas (64) double sum[tick]{};                                                                               \
+        if (count == tick)                                                                                             \
+        {                                                                                                              \
+            for (int u = 0; u < head_taps; ++u)                                                                        \
+                for (int m = 0; m < tick; ++m)                                                                         \
+                    sum[m] += taps[u] * x[m + u];                                                                      \
+        }                                                                                                              \
+        else                                                                                                           \
+        {                                                                                                              \
+            for (int u = 0; u < head_taps; ++u)                                                                        \
+                for (int m = 0; m < count; ++m)                                                                        \
+                    sum[m] += taps[u] * x[m + u];                                                                      \
+        }                                                                                                              \
+        for (int m = 0; m < count; ++m)                                                                                \
+            y[m] += sum[m];                                                                                            \
+    }
+
+using HeadPath = void (*) (const double*, const double*, double*, int) noexcept;
+
+LOFTMERE_HEAD_PATH (head_path_plain, )
+#if LOFTMERE_HAS_AVX2_BUILDS
+LOFTMERE_HEAD_PATH (head_path_avx2, LOFTMERE_AVX2)
+const HeadPath head_path = cpu_has_avx2_fma() ? head_path_avx2 : head_path_plain;
+#else
+const HeadPath head_path = head_path_plain;
+#endif
+
 // The audio thread shares these with other threads and must never wait on them.
 static_assert (std::atomic<double>::is_always_lock_free);
 static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
@@ -34,6 +70,8 @@ double FastConvolution::output_gain (double rate, double size_percent) noexcept
 {
     return wet_calibration * (double)0.05f / (0.015 * size_percent) * reference_rate / rate;
 }
+
+double FastConvolution::recording_gain (double file_rate) noexcept { return file_rate / reference_rate; }
 
 FastConvolution::FastConvolution()
 {
@@ -87,20 +125,34 @@ void FastConvolution::prepare (double new_sample_rate, int)
     stretch (100.0, size.load(), true);
 }
 
-bool FastConvolution::load_ir (const void* data, size_t num_bytes)
+bool FastConvolution::load_response (response_decoding::Recording recording)
 {
-    auto recording = response_decoding::decode_wav (data, num_bytes);
-    if (!recording)
+    if (!response_decoding::is_playable (recording))
         return false;
+
+    std::size_t frames = 0;
+    for (const auto& channel : recording.channels)
+        frames = std::max (frames, channel.size());
+    std::size_t bytes = 0;
+    for (auto& channel : recording.channels)
+    {
+        channel.resize (frames, 0.0f);
+        bytes += channel.capacity() * sizeof (float);
+    }
 
     {
         const std::lock_guard<std::mutex> lock (derivation_lock);
-        response_left = std::move (recording->left);
-        response_right = std::move (recording->right);
-        response_bytes.store ((response_left.capacity() + response_right.capacity()) * sizeof (float));
+        response = std::move (recording);
+        response_bytes.store (bytes);
     }
     stretch (100.0, size.load(), true);
     return true;
+}
+
+bool FastConvolution::load_ir (const void* data, size_t num_bytes)
+{
+    auto recording = response_decoding::decode_wav (data, num_bytes);
+    return recording && load_response (std::move (*recording));
 }
 
 int FastConvolution::advance_stretch_counter() noexcept
@@ -138,23 +190,29 @@ void FastConvolution::stretch (double base, double new_size, bool force)
 void FastConvolution::derive_and_publish (double base, double new_size)
 {
     const std::lock_guard<std::mutex> lock (derivation_lock);
-    if (response_left.empty())
+    if (response.channels.empty())
         return;
 
     const double rate = sample_rate.load();
-    const double factor = rate / reference_rate * new_size;
-    const auto full_length = response_decoding::resampled_length (response_left.size(), base, factor);
-    auto left = response_decoding::resample (response_left, base, factor, (std::size_t)max_kernel_length);
-    auto right = response_decoding::resample (response_right, base, factor, (std::size_t)max_kernel_length);
-    if (full_length > (std::size_t)max_kernel_length)
+    const double factor = rate / response.sample_rate * new_size;
+    const auto full_length = response_decoding::resampled_length (response.channels[0].size(), base, factor);
+    std::vector<std::vector<float>> derived;
+    for (const auto& channel : response.channels)
     {
-        const auto fade = (std::size_t)std::lround (truncation_fade_seconds * rate);
-        response_decoding::fade_out_end (left, fade);
-        response_decoding::fade_out_end (right, fade);
+        derived.push_back (response_decoding::resample (channel, base, factor, (std::size_t)max_kernel_length));
+        if (full_length > (std::size_t)max_kernel_length)
+            response_decoding::fade_out_end (derived.back(), (std::size_t)std::lround (truncation_fade_seconds * rate));
     }
-    const double gain = output_gain (rate, new_size);
+    const double gain = output_gain (rate, new_size) * recording_gain (response.sample_rate);
 
-    auto set = KernelSet::build (left, right, gain);
+    // One channel serves both sides.
+    std::vector<const std::vector<float>*> paths;
+    for (const auto& h : derived)
+        paths.push_back (&h);
+    if (paths.size() == 1)
+        paths.push_back (paths[0]);
+
+    auto set = KernelSet::build (paths, gain);
     derived_samples.store (full_length);
     kernel_samples.store ((std::size_t)set->length());
     kernel_bytes.store (set->bytes());
@@ -286,20 +344,14 @@ void FastConvolution::run_head (const KernelSet& set,
                                 int count,
                                 std::array<std::array<double, tick>, 2>& result) const noexcept
 {
-    // y[m] = sum_t h[t] x[m - t], as a sum of shifted input rows so the inner loop vectorises.
-    for (int c = 0; c < 2; ++c)
-    {
-        const double* taps = set.reversed_head (c);
-        const double* x = history[(size_t)c].data() + 1;
-        double* y = result[(size_t)c].data();
-        std::fill (y, y + tick, 0.0);
-        for (int u = 0; u < head_taps; ++u)
-        {
-            const double tap = taps[u];
-            for (int m = 0; m < count; ++m)
-                y[m] += tap * x[m + u];
-        }
-    }
+    // y[m] = sum_t h[t] x[m - t]; each output sums the paths that lead to it.
+    for (auto& y : result)
+        std::fill (y.begin(), y.end(), 0.0);
+    for (int p = 0; p < set.path_count(); ++p)
+        head_path (set.reversed_head (p),
+                   history[(size_t)set.input_of (p)].data() + 1,
+                   result[(size_t)set.output_of (p)].data(),
+                   count);
 }
 
 void FastConvolution::process_chunk (const StereoSample* input, StereoSample* output, int count) noexcept

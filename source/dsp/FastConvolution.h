@@ -2,6 +2,7 @@
 
 #include "KernelHandover.h"
 #include "PartitionedTail.h"
+#include "ResponseDecoding.h"
 #include "StereoSample.h"
 
 #include <array>
@@ -15,12 +16,15 @@
 
 // Zero-latency stereo convolution with a recorded room response.
 //
-// The response is kept as decoded (taken to be at the 44.1 kHz reference rate) and derived for
-// the host rate and the Size setting; the derived response h sounds as g * h[t] for its first
-// 524,224 samples (a longer one fades out over its last 10 ms there), with g from
-// `output_gain`. Taps 0..63 are convolved directly
-// in double; the rest by the partition levels of PartitionLayout, whose work is spread evenly
-// over fixed 32-sample ticks, so the output does not depend on the host's block sizes.
+// The response is kept as recorded, at its own rate, and derived for the host rate and the Size
+// setting; the derived response h sounds as g * r * h[t] for its first 524,224 samples (a
+// longer one fades out over its last 10 ms there), with g from `output_gain` and r from
+// `recording_gain`. A recording of 1 or 2 channels convolves each input with its own response
+// (the same one for a single channel); one of 4 channels is true stereo: left output =
+// left * h_LL + right * h_RL, right output = left * h_LR + right * h_RR. Taps 0..63 are
+// convolved directly in double; the rest by the partition levels of PartitionLayout, whose work
+// is spread evenly over fixed 32-sample ticks, so the output does not depend on the host's
+// block sizes.
 //
 // New kernels are derived off the audio thread (forced derivations on the calling thread,
 // Size changes from the audio thread on the engine's own derivation thread), handed over
@@ -29,7 +33,8 @@
 //
 // Threads: `processed`, `process`, `reset` and the unforced `stretch` belong to the audio thread
 // and never block, allocate or derive kernels. `prepare` comes from the control thread while
-// processing is stopped; `load_ir` and forced `stretch` calls come from any other thread.
+// processing is stopped; `load_response`, `load_ir` and forced `stretch` calls come from any
+// other thread.
 class FastConvolution
 {
 public:
@@ -47,9 +52,15 @@ public:
     // the first block, not only once the throttled Size changes take it up).
     void prepare (double sample_rate, int maximum_block_size, double size_percent);
 
-    // Decodes WAV bytes (owned by the caller) and derives and publishes kernels from them with
-    // the Size last applied. Returns false, changing nothing, when the bytes are not a WAV file
-    // JUCE can read or hold no frames.
+    // Keeps a recording and derives and publishes kernels from it with the Size last applied.
+    // Returns false, changing nothing, unless response_decoding::is_playable accepts it (1, 2 or
+    // 4 channels, some frames, a rate from 8 to 768 kHz, finite samples). Channels shorter than
+    // the longest end in silence.
+    bool load_response (response_decoding::Recording recording);
+
+    // Decodes WAV bytes (owned by the caller) and loads them as `load_response` does. Returns
+    // false, changing nothing, when the bytes are not a WAV file JUCE can read or not a
+    // playable recording.
     bool load_ir (const void* data, size_t num_bytes);
 
     // Derives the kernels for a Size percentage (base: the Size at which the response keeps its
@@ -101,6 +112,14 @@ public:
     static constexpr double wet_calibration = 4.5;
     static double output_gain (double rate, double size_percent) noexcept;
 
+    // r = file rate / 44100, for a recording made at `file_rate`. A recorded response is what
+    // one sample's impulse at its own rate gives: the same room recorded at twice the rate has
+    // twice the taps per second, each half as large, and sounds as loud at its own rate.
+    // Deriving for the host rate keeps the recorded waveform's amplitude, so without r a file at
+    // 96 kHz would come out 44100 / 96000 as loud as the same room at 44.1 kHz. With g's
+    // 44100 / rate, a file at the host's rate plays its own taps, scaled only by the wet level.
+    static double recording_gain (double file_rate) noexcept;
+
 private:
     // Non-audio threads.
     void derive_and_publish (double base, double new_size);
@@ -133,10 +152,9 @@ private:
     std::atomic<bool> quitting{false};
     sem_t wake_deriver;
 
-    // The decoded response and the derivations from it, one at a time.
+    // The recording and the derivations from it, one at a time.
     std::mutex derivation_lock;
-    std::vector<float> response_left;
-    std::vector<float> response_right;
+    response_decoding::Recording response;
 
     KernelHandover handover;
 

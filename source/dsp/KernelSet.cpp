@@ -3,29 +3,36 @@
 #include "FftPlans.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace partition_layout;
 
-std::unique_ptr<KernelSet>
-KernelSet::build (const std::vector<float>& left, const std::vector<float>& right, double gain)
+std::unique_ptr<KernelSet> KernelSet::build (const std::vector<const std::vector<float>*>& paths, double gain)
 {
-    std::unique_ptr<KernelSet> set (new KernelSet());
-    const int length =
-        (int)std::min<std::size_t> (std::min (left.size(), right.size()), (std::size_t)max_kernel_length);
-    set->used_length = length;
-    const std::array<const std::vector<float>*, 2> channels{&left, &right};
+    if (paths.size() != 2 && paths.size() != 4)
+        throw std::invalid_argument ("KernelSet: 2 or 4 paths");
 
-    for (int c = 0; c < 2; ++c)
+    std::unique_ptr<KernelSet> set (new KernelSet());
+    const int count = (int)paths.size();
+    set->num_paths = count;
+    std::size_t shortest = (std::size_t)max_kernel_length;
+    for (const auto* h : paths)
+        shortest = std::min (shortest, h->size());
+    const int length = (int)shortest;
+    set->used_length = length;
+
+    for (int p = 0; p < count; ++p)
         for (int t = 0; t < head_taps; ++t)
-            set->head[(size_t)c][(size_t)(head_taps - 1 - t)] =
-                t < length ? gain * (double)(*channels[(size_t)c])[(size_t)t] : 0.0;
+            set->head[(size_t)p][(size_t)(head_taps - 1 - t)] =
+                t < length ? gain * (double)(*paths[(size_t)p])[(size_t)t] : 0.0;
 
     std::size_t total = 0;
     for (int l = 0; l < num_levels; ++l)
     {
         set->level_partitions[(size_t)l] = partitions_for (l, length);
         set->level_offsets[(size_t)l] = total;
-        total += 2 * (size_t)set->level_partitions[(size_t)l] * 2 * spectrum_stride (levels[(size_t)l].block);
+        total +=
+            (size_t)count * (size_t)set->level_partitions[(size_t)l] * 2 * spectrum_stride (levels[(size_t)l].block);
     }
     set->spectra.allocate (total);
 
@@ -40,19 +47,19 @@ KernelSet::build (const std::vector<float>& left, const std::vector<float>& righ
         // Folds the inverse transform's 1 / N into the kernel.
         const double scale = gain / (2.0 * block);
 
-        for (int c = 0; c < 2; ++c)
+        for (int p = 0; p < count; ++p)
         {
-            const auto& h = *channels[(size_t)c];
-            for (int p = 0; p < set->level_partitions[(size_t)l]; ++p)
+            const auto& h = *paths[(size_t)p];
+            for (int q = 0; q < set->level_partitions[(size_t)l]; ++q)
             {
                 time.clear();
-                const int first = level.start + p * block;
+                const int first = level.start + q * block;
                 const int last = std::min ({first + block, length, level.end});
                 for (int t = first; t < last; ++t)
                     time[(size_t)(t - first)] = (float)(scale * (double)h[(size_t)t]);
                 plan.transform (time.data(), spectrum.data());
 
-                auto* re = const_cast<float*> (set->spectrum (l, c, p));
+                auto* re = const_cast<float*> (set->spectrum (l, p, q));
                 auto* im = re + stride;
                 for (int k = 0; k <= block; ++k)
                 {

@@ -1,5 +1,6 @@
 #include "PartitionedTail.h"
 
+#include "CpuFeatures.h"
 #include "FftPlans.h"
 
 #include <algorithm>
@@ -26,29 +27,77 @@ namespace
         }                                                                                                              \
     }
 
+// True stereo: both outputs of one partition at once, so each input spectrum is read once.
+// left = ll * x_left + rl * x_right and right = lr * x_left + rr * x_right, assigned or added.
+#define LOFTMERE_TRUE_STEREO_MULTIPLY(name, assign, attributes)                                                        \
+    attributes void name (const float* __restrict ll_re,                                                               \
+                          const float* __restrict ll_im,                                                               \
+                          const float* __restrict lr_re,                                                               \
+                          const float* __restrict lr_im,                                                               \
+                          const float* __restrict rl_re,                                                               \
+                          const float* __restrict rl_im,                                                               \
+                          const float* __restrict rr_re,                                                               \
+                          const float* __restrict rr_im,                                                               \
+                          const float* __restrict left_re,                                                             \
+                          const float* __restrict left_im,                                                             \
+                          const float* __restrict right_re,                                                            \
+                          const float* __restrict right_im,                                                            \
+                          float* __restrict sum_left_re,                                                               \
+                          float* __restrict sum_left_im,                                                               \
+                          float* __restrict sum_right_re,                                                              \
+                          float* __restrict sum_right_im,                                                              \
+                          int count) noexcept                                                                          \
+    {                                                                                                                  \
+        for (int k = 0; k < count; ++k)                                                                                \
+        {                                                                                                              \
+            const float xl_re = left_re[k], xl_im = left_im[k], xr_re = right_re[k], xr_im = right_im[k];              \
+            sum_left_re[k] assign ll_re[k] * xl_re - ll_im[k] * xl_im + rl_re[k] * xr_re - rl_im[k] * xr_im;           \
+            sum_left_im[k] assign ll_re[k] * xl_im + ll_im[k] * xl_re + rl_re[k] * xr_im + rl_im[k] * xr_re;           \
+            sum_right_re[k] assign lr_re[k] * xl_re - lr_im[k] * xl_im + rr_re[k] * xr_re - rr_im[k] * xr_im;          \
+            sum_right_im[k] assign lr_re[k] * xl_im + lr_im[k] * xl_re + rr_re[k] * xr_im + rr_im[k] * xr_re;          \
+        }                                                                                                              \
+    }
+
 using ComplexMultiply = void (*) (const float*, const float*, const float*, const float*, float*, float*, int) noexcept;
+using TrueStereoMultiply = void (*) (const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     const float*,
+                                     float*,
+                                     float*,
+                                     float*,
+                                     float*,
+                                     int) noexcept;
 
 LOFTMERE_COMPLEX_MULTIPLY (multiply_plain, =, )
 LOFTMERE_COMPLEX_MULTIPLY (multiply_add_plain, +=, )
+LOFTMERE_TRUE_STEREO_MULTIPLY (true_stereo_plain, =, )
+LOFTMERE_TRUE_STEREO_MULTIPLY (true_stereo_add_plain, +=, )
 
-// On x86-64 there is also a build for AVX2 with FMA, chosen once when the library loads (not
-// through an ifunc, which sanitizer runtimes cannot handle that early).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-LOFTMERE_COMPLEX_MULTIPLY (multiply_avx2, =, __attribute__ ((target ("avx2,fma"))))
-LOFTMERE_COMPLEX_MULTIPLY (multiply_add_avx2, +=, __attribute__ ((target ("avx2,fma"))))
+#if LOFTMERE_HAS_AVX2_BUILDS
+LOFTMERE_COMPLEX_MULTIPLY (multiply_avx2, =, LOFTMERE_AVX2)
+LOFTMERE_COMPLEX_MULTIPLY (multiply_add_avx2, +=, LOFTMERE_AVX2)
+LOFTMERE_TRUE_STEREO_MULTIPLY (true_stereo_avx2, =, LOFTMERE_AVX2)
+LOFTMERE_TRUE_STEREO_MULTIPLY (true_stereo_add_avx2, +=, LOFTMERE_AVX2)
 
-bool has_avx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
-const bool use_avx2 = has_avx2();
+const bool use_avx2 = cpu_has_avx2_fma();
 const ComplexMultiply complex_multiply_set = use_avx2 ? multiply_avx2 : multiply_plain;
 const ComplexMultiply complex_multiply_add = use_avx2 ? multiply_add_avx2 : multiply_add_plain;
+const TrueStereoMultiply true_stereo_set = use_avx2 ? true_stereo_avx2 : true_stereo_plain;
+const TrueStereoMultiply true_stereo_add = use_avx2 ? true_stereo_add_avx2 : true_stereo_add_plain;
 #else
 const ComplexMultiply complex_multiply_set = multiply_plain;
 const ComplexMultiply complex_multiply_add = multiply_add_plain;
+const TrueStereoMultiply true_stereo_set = true_stereo_plain;
+const TrueStereoMultiply true_stereo_add = true_stereo_add_plain;
 #endif
 } // namespace
 
@@ -113,6 +162,14 @@ std::size_t PartitionedTail::bytes() const noexcept
     return total;
 }
 
+int PartitionedTail::pieces_per_partition (const KernelSet& set, int level) noexcept
+{
+    // A true-stereo partition does twice the multiply-adds of a stereo one; on the levels that
+    // spread their work over several ticks it is split in two halves of its bins, so no tick
+    // carries more than a stereo partition's share.
+    return set.is_true_stereo() && levels[(std::size_t)level].block >= true_stereo_split_block ? 2 : 1;
+}
+
 void PartitionedTail::run_tick (std::uint64_t position, const std::array<const KernelSet*, num_slots>& slots) noexcept
 {
     for (auto& state : states)
@@ -129,10 +186,12 @@ void PartitionedTail::run_tick (std::uint64_t position, const std::array<const K
             state.units = 2;
             for (int s = 0; s < num_slots; ++s)
             {
-                const int parts =
-                    slots[(std::size_t)s] != nullptr ? slots[(std::size_t)s]->partitions (state.index) : 0;
+                const auto* set = slots[(std::size_t)s];
+                const int parts = set != nullptr ? set->partitions (state.index) : 0;
+                const int pieces = set != nullptr ? pieces_per_partition (*set, state.index) : 1;
                 state.cycle_partitions[(std::size_t)s] = parts;
-                state.units += parts > 0 ? parts + 2 : 0;
+                state.cycle_pieces[(std::size_t)s] = pieces;
+                state.units += parts > 0 ? parts * pieces + 2 : 0;
             }
             state.units_done = 0;
         }
@@ -163,16 +222,24 @@ void PartitionedTail::run_unit (LevelState& state,
 
     for (int s = 0; s < num_slots; ++s)
     {
+        const int pieces = state.cycle_pieces[(std::size_t)s];
         const int parts = state.cycle_partitions[(std::size_t)s];
-        if (unit < parts)
+        if (unit < parts * pieces)
         {
             // A slot emptied or refilled during the cycle only feeds output nobody will hear.
             const auto* set = slots[(std::size_t)s];
-            if (set != nullptr && unit < set->partitions (state.index))
-                multiply_add (state, s, *set, unit);
+            const int partition = unit / pieces;
+            if (set != nullptr && partition < set->partitions (state.index))
+            {
+                // Whole cache lines: the first piece ends on a multiple of 16 bins.
+                const int bins = state.block + 1;
+                const int span = ((bins + pieces - 1) / pieces + 15) / 16 * 16;
+                const int first = std::min (bins, unit % pieces * span);
+                multiply_add (state, s, *set, partition, first, std::min (bins, first + span));
+            }
             return;
         }
-        unit -= parts;
+        unit -= parts * pieces;
     }
 
     for (int s = 0; s < num_slots; ++s)
@@ -210,19 +277,52 @@ void PartitionedTail::forward (LevelState& state, int channel) noexcept
     }
 }
 
-void PartitionedTail::multiply_add (LevelState& state, int slot, const KernelSet& set, int partition) noexcept
+void PartitionedTail::multiply_add (
+    LevelState& state, int slot, const KernelSet& set, int partition, int first, int last) noexcept
 {
-    const int bins = state.block + 1;
-    for (int c = 0; c < 2; ++c)
+    const int bins = last - first;
+    const auto stride = state.stride;
+    auto& sums = state.sums[(std::size_t)slot];
+    if (!set.is_true_stereo())
     {
-        const float* h = set.spectrum (state.index, c, partition);
-        const float* x = state.line (c, partition);
-        float* sum = state.sums[(std::size_t)slot][(std::size_t)c].data();
-        if (partition == 0)
-            complex_multiply_set (h, h + state.stride, x, x + state.stride, sum, sum + state.stride, bins);
-        else
-            complex_multiply_add (h, h + state.stride, x, x + state.stride, sum, sum + state.stride, bins);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* h = set.spectrum (state.index, c, partition) + first;
+            const float* x = state.line (c, partition) + first;
+            float* sum = sums[(std::size_t)c].data() + first;
+            if (partition == 0)
+                complex_multiply_set (h, h + stride, x, x + stride, sum, sum + stride, bins);
+            else
+                complex_multiply_add (h, h + stride, x, x + stride, sum, sum + stride, bins);
+        }
+        return;
     }
+
+    const float* ll = set.spectrum (state.index, 0, partition) + first;
+    const float* lr = set.spectrum (state.index, 1, partition) + first;
+    const float* rl = set.spectrum (state.index, 2, partition) + first;
+    const float* rr = set.spectrum (state.index, 3, partition) + first;
+    const float* x_left = state.line (0, partition) + first;
+    const float* x_right = state.line (1, partition) + first;
+    float* y_left = sums[0].data() + first;
+    float* y_right = sums[1].data() + first;
+    (partition == 0 ? true_stereo_set : true_stereo_add) (ll,
+                                                          ll + stride,
+                                                          lr,
+                                                          lr + stride,
+                                                          rl,
+                                                          rl + stride,
+                                                          rr,
+                                                          rr + stride,
+                                                          x_left,
+                                                          x_left + stride,
+                                                          x_right,
+                                                          x_right + stride,
+                                                          y_left,
+                                                          y_left + stride,
+                                                          y_right,
+                                                          y_right + stride,
+                                                          bins);
 }
 
 void PartitionedTail::inverse (LevelState& state, int slot, int channel) noexcept

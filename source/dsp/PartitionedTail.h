@@ -16,6 +16,10 @@
 // per kernel slot, ahead of the time they are read. The input spectra do not depend on the
 // kernels, so during a crossfade both slots run over the same delay line.
 //
+// Each slot has one sum per output channel and each level transforms two inputs and two
+// outputs per block, whatever the kernels: a true-stereo set (4 paths) reads both inputs'
+// spectra into both output sums, and adds only multiply-adds.
+//
 // Threads: `allocate` on a non-audio thread while processing is stopped; everything else on
 // the audio thread, without allocating.
 class PartitionedTail
@@ -79,6 +83,7 @@ private:
         int units = 0;
         int units_done = 0;
         std::array<int, num_slots> cycle_partitions{};
+        std::array<int, num_slots> cycle_pieces{};
 
         float* line (int channel, int age) noexcept
         {
@@ -90,7 +95,12 @@ private:
 
     void run_unit (LevelState& level, int unit, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void forward (LevelState& level, int channel) noexcept;
-    void multiply_add (LevelState& level, int slot, const KernelSet& set, int partition) noexcept;
+    // Multiply-adds one partition's bins [first, last) into the slot's sums, for every path.
+    void multiply_add (LevelState& level, int slot, const KernelSet& set, int partition, int first, int last) noexcept;
+    // Each partition's multiply-adds are one unit of work, or several, each over a part of the
+    // bins.
+    static int pieces_per_partition (const KernelSet& set, int level) noexcept;
+    static constexpr int true_stereo_split_block = 512;
     void inverse (LevelState& level, int slot, int channel) noexcept;
 
     std::array<AlignedBuffer<float>, 2> input;

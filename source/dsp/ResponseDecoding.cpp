@@ -12,6 +12,27 @@
 
 namespace response_decoding
 {
+bool is_playable (const Recording& recording) noexcept
+{
+    const auto count = recording.channels.size();
+    if (count != 1 && count != 2 && count != 4)
+        return false;
+    if (!std::isfinite (recording.sample_rate) || recording.sample_rate < lowest_rate ||
+        recording.sample_rate > highest_rate)
+        return false;
+
+    std::size_t frames = 0;
+    for (const auto& channel : recording.channels)
+    {
+        frames = std::max (frames, channel.size());
+        // Written so that a value that is not a number fails too.
+        for (const float x : channel)
+            if (!(std::abs (x) <= largest_sample))
+                return false;
+    }
+    return frames > 0;
+}
+
 std::optional<Recording> decode_wav (const void* data, std::size_t num_bytes)
 {
     if (data == nullptr || num_bytes == 0)
@@ -22,19 +43,25 @@ std::optional<Recording> decode_wav (const void* data, std::size_t num_bytes)
     if (reader == nullptr)
         return std::nullopt;
 
-    const auto frames = std::min<juce::int64> (reader->lengthInSamples, max_frames);
+    const auto channels = (int)reader->numChannels;
+    if (channels != 1 && channels != 2 && channels != 4)
+        return std::nullopt;
+
+    // The header's length is only believed as far as the bytes can hold that many frames.
+    const auto bytes_per_frame = (juce::int64)channels * std::max (1, (int)reader->bitsPerSample / 8);
+    const auto frames = std::min ({reader->lengthInSamples, max_frames, (juce::int64)num_bytes / bytes_per_frame});
     if (frames <= 0)
         return std::nullopt;
 
     const int n = (int)frames;
-    juce::AudioBuffer<float> buffer (2, n);
-    buffer.clear();
-    if (!reader->read (&buffer, 0, n, 0, true, true))
-        return std::nullopt;
-
     Recording recording;
-    recording.left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-    recording.right.assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+    recording.sample_rate = reader->sampleRate;
+    recording.channels.assign ((std::size_t)channels, std::vector<float> ((std::size_t)n, 0.0f));
+    std::vector<float*> destinations;
+    for (auto& channel : recording.channels)
+        destinations.push_back (channel.data());
+    if (!reader->read (destinations.data(), channels, 0, n))
+        return std::nullopt;
     return recording;
 }
 

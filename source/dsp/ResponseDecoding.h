@@ -7,23 +7,46 @@
 
 // Turning a room recording into the response the engine convolves with.
 //
-// Threads: any non-audio thread; both functions allocate.
+// Threads: any non-audio thread; `decode_wav` and `resample` allocate.
 namespace response_decoding
 {
-// Only this many frames of a recording can reach the used part of a derived response at the
-// smallest Size (20 %) and the lowest rate the engine expects (8 kHz): 524,224 / (0.2 * 8000 /
-// 44100) rounded up, plus a little for the interpolator. Longer files are read only this far,
-// so a corrupt header cannot make the loader allocate gigabytes.
+// Only this many frames of a 44.1 kHz recording can reach the used part of a derived response
+// at the smallest Size (20 %) and the lowest rate the engine expects (8 kHz): 524,224 /
+// (0.2 * 8000 / 44100) rounded up, plus a little for the interpolator. Files are read only
+// this far, so a corrupt header cannot make the loader allocate gigabytes; a file recorded at
+// a higher rate is cut earlier in time (at 96 kHz after 150 s), which only the smallest Sizes
+// at the lowest host rates would reach.
 inline constexpr long long max_frames = 14'450'000;
 
+// The rates a recording may have been made at.
+inline constexpr double lowest_rate = 8000.0;
+inline constexpr double highest_rate = 768000.0;
+
+// Samples beyond this (120 dB above full scale) are no recording but a broken file.
+inline constexpr float largest_sample = 1.0e6f;
+
+// A room response as recorded, at its own rate. `channels` holds 1, 2 or 4 responses of the
+// same length:
+//   1: one response for both sides (left to left, right to right);
+//   2: left input to left output, right input to right output;
+//   4: true stereo, in the order of true-stereo files: 0 = left input to left output,
+//      1 = left input to right output, 2 = right input to left output, 3 = right input to
+//      right output.
 struct Recording
 {
-    std::vector<float> left;
-    std::vector<float> right;
+    std::vector<std::vector<float>> channels;
+    double sample_rate = 44100.0;
 };
 
-// Reads WAV bytes (not copied; owned by the caller). A mono file fills both channels.
-// Returns nothing when JUCE cannot read the bytes as WAV or they hold no frames.
+// Whether the engine can play a recording: 1, 2 or 4 channels, at least one frame, a finite
+// rate from `lowest_rate` to `highest_rate`, and only finite samples within +-largest_sample.
+// Channels of different lengths count as ending in silence.
+bool is_playable (const Recording& recording) noexcept;
+
+// Reads WAV bytes (not copied; owned by the caller): every channel as recorded and the file's
+// own rate. Returns nothing when JUCE cannot read the bytes as WAV, they hold no frames, or
+// they hold another number of channels than 1, 2 or 4. The rate is reported as the header
+// gives it; `is_playable` judges it.
 std::optional<Recording> decode_wav (const void* data, std::size_t num_bytes);
 
 // Derives a recording for another rate or length: band-limited resampling (libsoxr, linear

@@ -14,7 +14,7 @@ TEST (EngineDerivation, DerivedLengthFollowsRateAndSize)
     struct Case
     {
         std::size_t frames;
-        double file_rate; // ignored: every recording is taken to be at 44.1 kHz
+        double file_rate; // the derived length is frames * host_rate / file_rate * Size / 100
         double host_rate;
         double size;
         std::size_t derived;
@@ -24,12 +24,17 @@ TEST (EngineDerivation, DerivedLengthFollowsRateAndSize)
         {39955, 44100.0, 44100.0, 100.0, 39955, 39955},
         {39955, 44100.0, 44100.0, 20.0, 7991, 7991},
         {61972, 44100.0, 48000.0, 100.0, 67452, 67452},
-        {61972, 96000.0, 48000.0, 100.0, 67452, 67452},
+        {61972, 96000.0, 48000.0, 100.0, 30986, 30986},
+        {61972, 48000.0, 48000.0, 100.0, 61972, 61972},
+        {61972, 22050.0, 44100.0, 50.0, 61972, 61972},
+        {20000, 8000.0, 192000.0, 100.0, 480000, 480000},
         {61972, 44100.0, 192000.0, 200.0, 539620, 524224},
+        {300000, 768000.0, 192000.0, 200.0, 150000, 150000},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.frames << " frames, " << c.host_rate << " Hz, Size " << c.size);
+        SCOPED_TRACE (testing::Message() << c.frames << " frames at " << c.file_rate << " Hz, " << c.host_rate
+                                         << " Hz, Size " << c.size);
         FastConvolution engine;
         engine.prepare (c.host_rate, 512);
         const auto recording = decaying_noise (c.frames, 2);

@@ -72,6 +72,12 @@ TEST (EngineRealtime, ProcessingNeverAllocatesThroughSwapsAndFades)
     play (19, 80.0);
     load (engine, decaying_noise (50000, 8), {});
     play (300, 80.0);
+    // True stereo arriving during a fade, and stereo again after it.
+    ASSERT_TRUE (engine.load_response (noise_recording (4, 60000, 96000.0, 9)));
+    play (256, 80.0);
+    play (33, 80.0);
+    load (engine, decaying_noise (40000, 10), decaying_noise (40000, 11));
+    play (64, 80.0);
     EXPECT_EQ (ScopedAllocationGuard::allocations_seen(), 0);
 }
 
@@ -212,5 +218,88 @@ TEST (EngineRealtime, InputThatIsNotANumberOrHugeGoesInAsSilenceOrBounded)
     {
         ASSERT_TRUE (std::isfinite (results[0].left[i])) << i;
         ASSERT_EQ (results[0].left[i], results[1].left[i]) << i;
+    }
+}
+
+TEST (EngineRealtime, StereoAndTrueStereoResponsesCrossfadeIntoEachOther)
+{
+    FastConvolution engine;
+    engine.prepare (reference_rate, 512);
+    const auto stereo = noise_recording (2, 1500, reference_rate, 30);
+    const auto true_stereo = noise_recording (4, 1500, reference_rate, 31);
+    ASSERT_TRUE (engine.load_response (stereo));
+
+    // Stereo, then true stereo from the first change on, then stereo again from the second.
+    const std::size_t segment = 8192 + FastConvolution::warm_up_length;
+    const std::size_t changes[] = {segment, 2 * segment};
+    const std::size_t total = 3 * segment;
+    const auto x_left = sine (total, 441.0);
+    const auto x_right = sine (total, 263.0);
+
+    Output out;
+    std::vector<StereoSample> in (total);
+    for (std::size_t i = 0; i < total; ++i)
+        in[i] = {x_left[i], x_right[i]};
+    std::vector<StereoSample> played (total);
+    ScopedAllocationGuard::reset_count();
+    std::size_t done = 0;
+    for (const std::size_t end : {changes[0], changes[1], total})
+    {
+        {
+            juce::ScopedNoDenormals no_denormals;
+            ScopedAllocationGuard guard;
+            for (; done < end; done += std::min<std::size_t> (160, end - done))
+                engine.process (in.data() + done, played.data() + done, (int)std::min<std::size_t> (160, end - done));
+        }
+        if (end != total)
+        {
+            ASSERT_TRUE (engine.load_response (end == changes[0] ? true_stereo : stereo));
+        }
+    }
+    EXPECT_EQ (ScopedAllocationGuard::allocations_seen(), 0);
+    for (const auto& s : played)
+    {
+        out.left.push_back (s.left);
+        out.right.push_back (s.right);
+    }
+
+    const auto with_stereo = convolve_paths (expected_paths (stereo, reference_rate), x_left, x_right, 0, total);
+    const auto with_true_stereo =
+        convolve_paths (expected_paths (true_stereo, reference_rate), x_left, x_right, 0, total);
+    const double fade = engine.crossfade_length();
+
+    for (int change = 0; change < 2; ++change)
+    {
+        const auto& from = change == 0 ? with_stereo : with_true_stereo;
+        const auto& to = change == 0 ? with_true_stereo : with_stereo;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            SCOPED_TRACE (testing::Message() << (change == 0 ? "to true stereo, " : "back to stereo, ")
+                                             << (channel == 0 ? "left" : "right"));
+            const auto& y = channel == 0 ? out.left : out.right;
+            const auto& a = channel == 0 ? from.left : from.right;
+            const auto& b = channel == 0 ? to.left : to.right;
+            const double tolerance = 1e-5 * std::max (peak (a), peak (b));
+
+            // From after the previous change has ended to after this one has.
+            const std::size_t first = changes[(std::size_t)change] - 4000;
+            const std::size_t end = changes[(std::size_t)change] + segment - 2000;
+            std::size_t leaves_a = end;
+            std::size_t reaches_b = first;
+            for (std::size_t t = first; t < end; ++t)
+            {
+                if (leaves_a == end && std::abs (y[t] - a[t]) > tolerance)
+                    leaves_a = t;
+                if (std::abs (y[t] - b[t]) > tolerance)
+                    reaches_b = t + 1;
+                ASSERT_GE (y[t], std::min (a[t], b[t]) - tolerance) << t;
+                ASSERT_LE (y[t], std::max (a[t], b[t]) + tolerance) << t;
+                const double own_steps = std::max (std::abs (a[t] - a[t - 1]), std::abs (b[t] - b[t - 1]));
+                ASSERT_LE (std::abs (y[t] - y[t - 1]), own_steps + std::abs (b[t] - a[t]) / fade + 2 * tolerance) << t;
+            }
+            EXPECT_GE (leaves_a, changes[(std::size_t)change]);
+            EXPECT_GE (reaches_b - leaves_a, 800u);
+            EXPECT_LE (reaches_b - leaves_a, 883u);
+        }
     }
 }

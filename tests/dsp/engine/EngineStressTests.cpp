@@ -1,6 +1,7 @@
 // The engine's threads together: an audio thread processing blocks of changing sizes and
-// changing the Size, while another thread keeps loading responses. Meant to run under
-// ThreadSanitizer; on its own it checks that the output stays sane and ends on the last response.
+// changing the Size, while another thread keeps loading stereo and true-stereo responses. Meant
+// to run under ThreadSanitizer; on its own it checks that the output stays sane and ends on the
+// last response.
 
 #include "EngineTestSupport.h"
 
@@ -13,11 +14,14 @@ TEST (EngineStress, AudioThreadKeepsRunningWhileResponsesAndSizesChange)
 {
     FastConvolution engine;
     engine.prepare (48000.0, 512);
+    // Stereo files at 44.1 kHz and true-stereo recordings at other rates, taken in turn.
     const std::vector<std::vector<float>> responses{
         decaying_noise (30000, 1, 3000.0), decaying_noise (12000, 2, 3000.0), decaying_noise (50000, 3, 3000.0)};
     std::vector<juce::MemoryBlock> files;
     for (const auto& r : responses)
         files.push_back (make_wav_bytes (r, r, reference_rate));
+    const std::vector<response_decoding::Recording> true_stereo{noise_recording (4, 20000, 96000.0, 6, 6000.0),
+                                                                noise_recording (4, 9000, 32000.0, 7, 2000.0)};
 
     std::atomic<bool> loading{true};
     std::thread loader (
@@ -25,8 +29,11 @@ TEST (EngineStress, AudioThreadKeepsRunningWhileResponsesAndSizesChange)
         {
             for (int i = 0; i < 24; ++i)
             {
-                const auto& file = files[(std::size_t)i % files.size()];
-                EXPECT_TRUE (engine.load_ir (file.getData(), file.getSize()));
+                const auto& file = files[(std::size_t) (i / 2) % files.size()];
+                if (i % 2 == 0)
+                    EXPECT_TRUE (engine.load_ir (file.getData(), file.getSize()));
+                else
+                    EXPECT_TRUE (engine.load_response (true_stereo[(std::size_t) (i / 2) % true_stereo.size()]));
                 std::this_thread::sleep_for (std::chrono::milliseconds (15));
             }
             loading = false;
@@ -62,22 +69,21 @@ TEST (EngineStress, AudioThreadKeepsRunningWhileResponsesAndSizesChange)
     loader.join();
 
     EXPECT_TRUE (finite);
-    // Each output is at most |x| * sum |g h|; with g <= 0.05 / (0.015 * 40) that stays far below 100.
+    // Noise within +-1 through these responses peaks near 10 at any of the Sizes; a set built
+    // from the wrong recording, at the wrong rate or torn between threads goes far beyond.
     EXPECT_LT (largest, 100.0);
 
-    // Settle on the last response at a known Size, then compare with direct convolution.
+    // Settle on the last response (true stereo) at a known Size, then compare with direct
+    // convolution.
     engine.wait_until_idle();
     engine.stretch (100.0, 100.0, true);
     engine.reset();
-    const auto last = responses[23 % responses.size()];
-    const auto factor = 48000.0 / reference_rate * 100.0;
-    const auto h = FastConvolution::resample (last, 100.0, factor);
-    std::vector<double> scaled (h.size());
-    for (std::size_t i = 0; i < h.size(); ++i)
-        scaled[i] = gain_for (100.0, 48000.0) * (double)h[i];
+    const auto paths = expected_paths (true_stereo[11 % true_stereo.size()], 48000.0);
 
-    const auto y = white_noise (70000, 5);
-    const auto result = run (engine, y, y, 256);
-    const auto expected = direct_convolution (y, scaled, 60000, 512);
-    EXPECT_LE (max_error (result.left, expected, 60000), 1e-5 * peak (expected));
+    const auto y_left = white_noise (30000, 5);
+    const auto y_right = white_noise (30000, 8);
+    const auto result = run (engine, y_left, y_right, 256);
+    const auto expected = convolve_paths (paths, y_left, y_right, 20000, 512);
+    EXPECT_LE (max_error (result.left, expected.left, 20000), 1e-5 * peak (expected.left));
+    EXPECT_LE (max_error (result.right, expected.right, 20000), 1e-5 * peak (expected.right));
 }

@@ -5,14 +5,18 @@
 
 #include "DirectConvolution.h"
 #include "FastConvolution.h"
+#include "ResponseDecoding.h"
 #include "WavBytes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -100,6 +104,100 @@ inline double peak (const std::vector<double>& signal)
     for (double x : signal)
         largest = std::max (largest, std::abs (x));
     return largest;
+}
+
+// A WAV file of any number of channels (32-bit float) in memory.
+inline juce::MemoryBlock wav_bytes (const std::vector<std::vector<float>>& channels, double sample_rate)
+{
+    juce::MemoryBlock bytes;
+    auto* stream = new juce::MemoryOutputStream (bytes, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream, sample_rate, (unsigned int)channels.size(), 32, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    std::vector<const float*> data;
+    for (const auto& channel : channels)
+        data.push_back (channel.data());
+    data.push_back (nullptr);
+    writer->writeFromFloatArrays (data.data(), (int)channels.size(), (int)channels.front().size());
+    writer.reset();
+    return bytes;
+}
+
+// A recording of `channels` decaying-noise responses, each its own, at `rate`; by default each
+// decays by e over a fifth of its length.
+inline response_decoding::Recording
+noise_recording (int channels, std::size_t frames, double rate, std::uint32_t seed, double decay_samples = 0.0)
+{
+    response_decoding::Recording recording;
+    recording.sample_rate = rate;
+    const double decay = decay_samples > 0.0 ? decay_samples : 0.2 * (double)frames;
+    for (int c = 0; c < channels; ++c)
+        recording.channels.push_back (decaying_noise (frames, seed + 17 * (std::uint32_t)c, decay));
+    return recording;
+}
+
+// What each of the four paths should convolve with, as g * r * h in double: [0] left to left,
+// [1] left to right, [2] right to left, [3] right to right. A recording of 1 or 2 channels has
+// no cross paths (left empty); its single channel serves both sides. The gain is the wet level
+// times file rate / host rate: a recording at the host's rate plays its own taps.
+using Paths = std::array<std::vector<double>, 4>;
+
+inline Paths expected_paths (const response_decoding::Recording& recording, double host_rate, double size = 100.0)
+{
+    const double gain =
+        FastConvolution::wet_calibration * (double)0.05f / (0.015 * size) * recording.sample_rate / host_rate;
+    const auto derived = [&] (const std::vector<float>& channel)
+    {
+        const auto h = FastConvolution::resample (channel, 100.0, host_rate / recording.sample_rate * size);
+        std::vector<double> scaled (h.size());
+        for (std::size_t i = 0; i < h.size(); ++i)
+            scaled[i] = gain * (double)h[i];
+        return scaled;
+    };
+    Paths paths;
+    const auto& channels = recording.channels;
+    if (channels.size() == 4)
+        for (std::size_t p = 0; p < 4; ++p)
+            paths[p] = derived (channels[p]);
+    else
+    {
+        paths[0] = derived (channels.front());
+        paths[3] = derived (channels.back());
+    }
+    return paths;
+}
+
+inline double peak (const Paths& paths)
+{
+    double largest = 0.0;
+    for (const auto& h : paths)
+        for (double x : h)
+            largest = std::max (largest, std::abs (x));
+    return largest;
+}
+
+// left = x_left * h_LL + x_right * h_RL, right = x_left * h_LR + x_right * h_RR, by direct
+// convolution over [first, first + count).
+inline Output convolve_paths (const Paths& paths,
+                              const std::vector<double>& left,
+                              const std::vector<double>& right,
+                              std::size_t first,
+                              std::size_t count)
+{
+    Output y{std::vector<double> (count, 0.0), std::vector<double> (count, 0.0)};
+    const auto add = [&] (std::vector<double>& out, const std::vector<double>& x, const std::vector<double>& h)
+    {
+        if (h.empty())
+            return;
+        const auto part = direct_convolution (x, h, first, count);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] += part[i];
+    };
+    add (y.left, left, paths[0]);
+    add (y.right, left, paths[1]);
+    add (y.left, right, paths[2]);
+    add (y.right, right, paths[3]);
+    return y;
 }
 
 // Largest |actual[first + i] - expected[i]|.
