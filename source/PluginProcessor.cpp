@@ -6,6 +6,7 @@
 
 const juce::Identifier AudioPluginAudioProcessor::mic_id{"selected_microphone"};
 const juce::String AudioPluginAudioProcessor::program_name{"Default"};
+const juce::Identifier AudioPluginAudioProcessor::own_response_plays_id{"own_response_plays"};
 
 namespace
 {
@@ -47,6 +48,7 @@ void AudioPluginAudioProcessor::select_microphone (int index)
 {
     const auto valid = Microphones::valid_or_default (index);
     selected_mic = valid;
+    playing_own_response = false;
     response_loader.request (valid);
 }
 
@@ -54,7 +56,97 @@ void AudioPluginAudioProcessor::select_microphone_now (int index)
 {
     const auto valid = Microphones::valid_or_default (index);
     selected_mic = valid;
+    playing_own_response = false;
     response_loader.load_now (valid);
+}
+
+std::shared_ptr<const UserResponse> AudioPluginAudioProcessor::own_response() const
+{
+    const std::scoped_lock lock (own_response_lock);
+    return loaded_own_response;
+}
+
+juce::String AudioPluginAudioProcessor::own_response_error() const
+{
+    const std::scoped_lock lock (own_response_lock);
+    return last_own_response_error;
+}
+
+void AudioPluginAudioProcessor::load_response_file (const juce::File& file) { response_loader.request_file (file); }
+
+void AudioPluginAudioProcessor::play_own_response()
+{
+    if (auto response = own_response())
+    {
+        playing_own_response = true;
+        response_loader.request (std::move (response));
+    }
+}
+
+void AudioPluginAudioProcessor::own_response_read (const UserResponseResult& result)
+{
+    // The loader's thread: a good file already plays.
+    {
+        const std::scoped_lock lock (own_response_lock);
+        if (result.response != nullptr)
+        {
+            loaded_own_response = result.response;
+            own_response_state = user_response::to_state (*result.response);
+            last_own_response_error = {};
+        }
+        else
+        {
+            last_own_response_error = result.error;
+        }
+    }
+    if (result.response != nullptr)
+    {
+        playing_own_response = true;
+        session_changed = true;
+    }
+    own_response_changes.sendChangeMessage();
+}
+
+void AudioPluginAudioProcessor::add_own_response_to (juce::ValueTree& state) const
+{
+    const std::scoped_lock lock (own_response_lock);
+    if (loaded_own_response == nullptr)
+        return;
+    state.appendChild (own_response_state.createCopy(), nullptr);
+    state.setProperty (own_response_plays_id, playing_own_response.load() ? 1 : 0, nullptr);
+}
+
+std::shared_ptr<const UserResponse> AudioPluginAudioProcessor::take_own_response_from (juce::ValueTree& state,
+                                                                                          bool keep_when_absent)
+{
+    // The live state keeps the parameters only: the response's copy lives here.
+    auto element = state.getChildWithName (user_response::state_type);
+    const bool plays = (int) state.getProperty (own_response_plays_id, 0) == 1;
+    state.removeProperty (own_response_plays_id, nullptr);
+    if (! element.isValid())
+    {
+        if (! keep_when_absent)
+        {
+            const std::scoped_lock lock (own_response_lock);
+            loaded_own_response = nullptr;
+            own_response_state = {};
+            last_own_response_error = {};
+        }
+        return nullptr;
+    }
+    state.removeChild (element, nullptr);
+
+    auto result = user_response::from_state (element);
+    {
+        const std::scoped_lock lock (own_response_lock);
+        if (result.response != nullptr)
+        {
+            loaded_own_response = result.response;
+            own_response_state = element;
+        }
+        last_own_response_error = result.error;
+    }
+    return plays ? result.response : nullptr;
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor() { stopTimer(); }
@@ -139,6 +231,8 @@ void AudioPluginAudioProcessor::timerCallback()
 {
     // JUCE has no change detail of its own for the tail; hosts that listen re-read everything
     // they show (VST3 hosts also read it again whenever they activate the plug-in).
+    if (session_changed.exchange (false))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
     const auto tail = getTailLengthSeconds();
     if (std::abs (tail - announced_tail) < 0.001)
         return;
@@ -172,8 +266,25 @@ bool AudioPluginAudioProcessor::load_preset (const juce::String& name)
     if (!preset_manager.loadPreset (name))
         return false;
     apply_restored_size();
-    select_microphone_now (microphone_in (parameters.copyState()));
+    // A preset without a response of its own leaves the user's loaded one selectable.
+    auto live = parameters.state;
+    if (auto response = take_own_response_from (live, true))
+    {
+        playing_own_response = true;
+        response_loader.load_now (std::move (response));
+    }
+    else
+    {
+        select_microphone_now (microphone_in (parameters.copyState()));
+    }
+    own_response_changes.sendChangeMessage();
     return true;
+}
+
+bool AudioPluginAudioProcessor::save_preset (const juce::String& name)
+{
+    parameters.state.setProperty (mic_id, selected_mic.load(), nullptr);
+    return preset_manager.savePreset (name, [this] (juce::ValueTree& state) { add_own_response_to (state); });
 }
 
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -181,6 +292,7 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destinat
     auto state = parameters.copyState();
     state.setProperty (Utilities::PresetManager::presetNameIdentifier, preset_manager.getCurrentPresetName(), nullptr);
     state.setProperty (mic_id, selected_mic.load(), nullptr);
+    add_own_response_to (state);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destination);
 }
@@ -200,12 +312,23 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int size_
         preset_manager.setCurrentPresetName (
             restored.getProperty (Utilities::PresetManager::presetNameIdentifier).toString());
 
+    // A session is the whole story: without a response of its own it has none.
+    const auto own = take_own_response_from (restored, false);
     parameters.replaceState (restored);
     apply_restored_size();
 
-    // The restored microphone plays at once, whether or not a window is open.
-    if (restored.hasProperty (mic_id))
+    // The restored room or response plays at once, whether or not a window is open.
+    if (own != nullptr)
+    {
+        selected_mic = valid_microphone_or_default (restored.getProperty (mic_id, default_microphone));
+        playing_own_response = true;
+        response_loader.load_now (own);
+    }
+    else if (restored.hasProperty (mic_id))
+    {
         select_microphone_now (valid_microphone_or_default (restored.getProperty (mic_id)));
+    }
+    own_response_changes.sendChangeMessage();
 }
 
 bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

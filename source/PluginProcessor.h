@@ -5,10 +5,13 @@
 #include "PresetManager.h"
 #include "ResponseLoader.h"
 #include "SignalChain.h"
+#include "UserResponse.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 // The LOFTMERE plug-in as the host sees it: identity, buses, the eight parameters, the
 // signal chain, the analysis feed for the spectra and the saved state.
@@ -86,6 +89,32 @@ public:
     // a number or outside 0..22.
     static int microphone_in (const juce::ValueTree& state);
 
+    // Saves the live settings, the room and microphone, and the user's own response (if one is
+    // loaded) as a preset. Message thread. False when the name is not allowed or the file could
+    // not be written.
+    bool save_preset (const juce::String& name);
+
+    // The user's own response: null until one is loaded. It stays, selectable, while a room
+    // plays, until another replaces it. Any thread but the audio thread.
+    std::shared_ptr<const UserResponse> own_response() const;
+    // Whether it, rather than a room microphone, is what plays.
+    bool plays_own_response() const noexcept { return playing_own_response.load(); }
+
+    // Reads a response file in the background and plays it. Then `own_response_changes`
+    // broadcasts (on the message thread) and `own_response_error` says what went wrong (empty
+    // when it plays). A file that cannot be played changes nothing else. Any thread but the
+    // audio thread.
+    void load_response_file (const juce::File& file);
+    juce::String own_response_error() const;
+    juce::ChangeBroadcaster own_response_changes;
+
+    // Plays the loaded response again (after a room played). Nothing when none is loaded.
+    void play_own_response();
+
+    // State document names: the element holding the user's response, and the root property
+    // that says it plays.
+    static const juce::Identifier own_response_plays_id;
+
 private:
     void update_parameters() noexcept;
     ChainSettings current_settings() const noexcept;
@@ -93,8 +122,22 @@ private:
     void announce_parameter_values();
     void timerCallback() override;
 
+    void own_response_read (const UserResponseResult& result);
+    void add_own_response_to (juce::ValueTree& state) const;
+    // Takes the response element out of a restored state or preset and keeps it as the user's
+    // own; returns it when the state says it plays.
+    std::shared_ptr<const UserResponse> take_own_response_from (juce::ValueTree& state, bool keep_when_absent);
+
     SignalChain chain;
-    ResponseLoader response_loader{chain.engine};
+
+    mutable std::mutex own_response_lock;
+    std::shared_ptr<const UserResponse> loaded_own_response; // under own_response_lock
+    juce::ValueTree own_response_state;                       // its copy for sessions, ditto
+    juce::String last_own_response_error;                     // ditto
+    std::atomic<bool> playing_own_response{false};
+    std::atomic<bool> session_changed{false}; // tell the host on the message thread
+
+    ResponseLoader response_loader{chain.engine, [this] (const UserResponseResult& result) { own_response_read (result); }};
     // The tail the host was last told of (message thread).
     double announced_tail = 0.0;
 

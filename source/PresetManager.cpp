@@ -23,7 +23,9 @@ juce::File standard_preset_directory()
 }
 
 // A preset is a few hundred bytes; anything far larger is not one.
-constexpr size_t max_preset_bytes = 1 << 20;
+// A preset may carry the user's own response: up to 524,224 frames of 4 channels, deflated and
+// in base64, at most about 11 MiB.
+constexpr size_t max_preset_bytes = 16 << 20;
 
 std::mutex directory_lock;
 juce::File chosen_directory;
@@ -87,13 +89,16 @@ juce::StringArray PresetManager::getAllPresetNames()
     return names;
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+bool PresetManager::savePreset (const juce::String& name, const std::function<void (juce::ValueTree&)>& add_to_state)
 {
     const auto file = preset_file (name);
     if (file == juce::File())
         return false;
 
-    const auto xml = valueTreeState.copyState().createXml();
+    auto state = valueTreeState.copyState();
+    if (add_to_state)
+        add_to_state (state);
+    const auto xml = state.createXml();
     if (xml == nullptr)
         return false;
 

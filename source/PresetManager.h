@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <mutex>
 
 namespace Utilities
@@ -27,9 +28,9 @@ public:
     // Preset names, the default preset first, the others in alphabetical order.
     static juce::StringArray getAllPresetNames();
 
-    // Saves the live state under a name; false (nothing written) for a name that is not
-    // allowed or a file that could not be written.
-    bool savePreset (const juce::String& name);
+    // Saves the live state under a name, with what `add_to_state` adds to it; false (nothing
+    // written) for a name that is not allowed or a file that could not be written.
+    bool savePreset (const juce::String& name, const std::function<void (juce::ValueTree&)>& add_to_state = {});
 
     // Loads a preset into the live state; false (nothing changed) when the file is missing,
     // not well-formed or not a LOFTMERE preset.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace wet_level
@@ -35,7 +36,9 @@ std::vector<float> pink_noise (std::size_t length, std::uint32_t seed, float pea
     return scaled;
 }
 
-Measurement measure (int microphone, double rate, double seconds)
+namespace
+{
+Measurement measure_with (const std::function<void (AudioPluginAudioProcessor&)>& choose_room, double rate, double seconds)
 {
     constexpr int block = 512;
     const auto length = (std::size_t)(seconds * rate);
@@ -46,7 +49,7 @@ Measurement measure (int microphone, double rate, double seconds)
     AudioPluginAudioProcessor processor;
     processor.parameters.getParameter ("Mix")->setValueNotifyingHost (1.0f);
     processor.parameters.getParameter ("Size")->setValueNotifyingHost (0.44444443f);
-    processor.select_microphone_now (microphone);
+    choose_room (processor);
     processor.prepareToPlay (rate, block);
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -79,5 +82,23 @@ Measurement measure (int microphone, double rate, double seconds)
     processor.releaseResources();
     result.level_db = 10.0 * std::log10 (wet / dry);
     return result;
+}
+} // namespace
+
+Measurement measure (int microphone, double rate, double seconds)
+{
+    return measure_with ([microphone] (AudioPluginAudioProcessor& p) { p.select_microphone_now (microphone); }, rate, seconds);
+}
+
+Measurement measure_file (const juce::File& file, double rate, double seconds)
+{
+    return measure_with (
+        [&file] (AudioPluginAudioProcessor& p)
+        {
+            p.load_response_file (file);
+            p.wait_for_response();
+        },
+        rate,
+        seconds);
 }
 } // namespace wet_level

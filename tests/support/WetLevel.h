@@ -3,6 +3,8 @@
 // The level of the room against the dry signal, measured through the processor as a host
 // drives it: stereo pink noise in, Mix 100, Output 0 dB.
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -21,4 +23,7 @@ struct Measurement
 // Plays `seconds` of pink noise (peak -1 dBFS) through microphone `microphone` at `rate`, with
 // Mix 100 and Size at the room's recorded length (44.444 %), and measures its last half.
 Measurement measure (int microphone, double rate, double seconds = 6.0);
+
+// The same through the user's own response read from `file` (which must load).
+Measurement measure_file (const juce::File& file, double rate, double seconds = 6.0);
 } // namespace wet_level
