@@ -12,13 +12,14 @@ export CCACHE_BASEDIR=$root
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
 "$root/scripts/configure-sanitized.sh" "$build_dir" address,undefined -DLOFTMERE_FUZZ=ON -DLOFTMERE_BUILD_TESTS=OFF
-cmake --build "$build_dir" --parallel "$(nproc)" --target loftmere_fuzz_state loftmere_fuzz_preset loftmere_fuzz_wav
+targets=(state preset wav audioinput responsefile)
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]/#/loftmere_fuzz_}"
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
-declare -A runs=([state]=30000 [preset]=15000 [wav]=1500)
-for target in state preset wav; do
+declare -A runs=([state]=30000 [preset]=15000 [wav]=1500 [audioinput]=20000 [responsefile]=3000)
+for target in "${targets[@]}"; do
     corpus=$build_dir/corpus/$target
     rm -rf "$corpus" && mkdir -p "$corpus"
     cp "$root/tests/fuzz/corpus/$target"/* "$corpus/"
@@ -33,4 +34,4 @@ for target in state preset wav; do
         exit 1
     fi
 done
-echo "fuzz: 3 passed, 0 failed"
+echo "fuzz: ${#targets[@]} passed, 0 failed"

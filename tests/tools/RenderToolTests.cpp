@@ -1,78 +1,10 @@
 // loftmere-render run as a user runs it: a separate process rendering files through the
 // built plug-in.
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "RenderToolFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <numbers>
-
-namespace
-{
-struct RunResult
-{
-    int exit_code = -1;
-    juce::String output;
-};
-
-RunResult run_render_tool (const juce::StringArray& arguments)
-{
-    juce::StringArray command{LOFTMERE_RENDER_TOOL};
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (!process.start (command))
-        return {};
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return {(int)process.getExitCode(), output};
-}
-
-class RenderTool : public testing::Test
-{
-protected:
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File write_sine (const juce::String& name, double rate, double seconds, int channels = 2) const
-    {
-        const auto length = (int)(rate * seconds);
-        juce::AudioBuffer<float> audio (channels, length);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < length; ++i)
-                audio.setSample (c, i, (float)(0.5 * std::sin (2.0 * std::numbers::pi * 1000.0 * i / rate)));
-
-        const auto target = file (name);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (target.createOutputStream().release(), rate, (unsigned)channels, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, length);
-        return target;
-    }
-
-    static juce::AudioBuffer<float> read (const juce::File& wav_file, double* rate = nullptr)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            wav.createReaderFor (wav_file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-        if (rate != nullptr)
-            *rate = reader->sampleRate;
-        juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
-    static float peak_after (const juce::AudioBuffer<float>& audio, int from)
-    {
-        return audio.getMagnitude (0, from, audio.getNumSamples() - from);
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::createTempFile ("loftmere-render-test");
-    bool created = folder.createDirectory().wasOk();
-};
-} // namespace
+#include <cmath>
+#include <optional>
 
 TEST_F (RenderTool, RendersAFileThroughThePlugIn)
 {
@@ -136,7 +68,8 @@ TEST_F (RenderTool, WithoutATailRendersTheWholeRoom)
     for (const auto* format : {"vst3", "lv2"})
     {
         const auto output_file = file (juce::String (format) + ".wav");
-        const auto result = run_render_tool ({input.getFullPathName(), output_file.getFullPathName(), "--format", format});
+        const auto result =
+            run_render_tool ({input.getFullPathName(), output_file.getFullPathName(), "--format", format});
         ASSERT_EQ (result.exit_code, 0) << format << ": " << result.output;
         const auto output = read (output_file);
         if (juce::String (format) == "vst3")
@@ -157,8 +90,8 @@ TEST_F (RenderTool, WithoutATailRendersTheWholeRoom)
 TEST_F (RenderTool, ResamplesToTheRequestedRate)
 {
     const auto input = write_sine ("in.wav", 44100.0, 0.5, 1);
-    const auto result =
-        run_render_tool ({input.getFullPathName(), file ("out.wav").getFullPathName(), "--rate", "88200", "--tail", "0"});
+    const auto result = run_render_tool (
+        {input.getFullPathName(), file ("out.wav").getFullPathName(), "--rate", "88200", "--tail", "0"});
     ASSERT_EQ (result.exit_code, 0) << result.output;
     double rate = 0.0;
     const auto output = read (file ("out.wav"), &rate);
@@ -261,7 +194,30 @@ TEST_F (RenderTool, RefusesBadArgumentsWithAClearMessage)
         {{input, out, "--plugin", file ("nowhere.vst3").getFullPathName()}, "no VST3 plug-in at"},
         {{input, out, "--format", "vst2"}, "--format must be vst3 or lv2"},
         {{input, out, "--block", "0"}, "--block must be a whole number"},
+        {{input, out, "--block", "4294967297"}, "--block must be a whole number from 1 to 65536"},
+        {{input, out, "--block", "512x"}, "--block must be a whole number from 1 to 65536"},
+        {{input, out, "--block", "+512"}, "--block must be a whole number from 1 to 65536"},
+        {{input, out, "--bits", "32x"}, "--bits must be 16, 24 or 32"},
+        {{input, out, "--bits", "16.0"}, "--bits must be 16, 24 or 32"},
+        {{input, out, "--bits", "4294967312"}, "--bits must be 16, 24 or 32"},
         {{input, out, "--microphone", "23"}, "--microphone must be a whole number from 0 to 22"},
+        {{input, out, "--microphone", "5.0"}, "--microphone must be a whole number from 0 to 22"},
+        {{input, out, "--microphone", "4294967301"}, "--microphone must be a whole number from 0 to 22"},
+        {{input, out, "--rate", "nan"}, "--rate must be a sample rate from 8000 to 768000 Hz"},
+        {{input, out, "--rate", "inf"}, "--rate must be a sample rate from 8000 to 768000 Hz"},
+        {{input, out, "--rate", "0x1p16"}, "--rate must be a sample rate from 8000 to 768000 Hz"},
+        {{input, out, "--rate", "48000e"}, "--rate must be a sample rate from 8000 to 768000 Hz"},
+        {{input, out, "--rate", "7999.5"}, "--rate must be a sample rate from 8000 to 768000 Hz"},
+        {{input, out, "--tail", "1-2"}, "--tail must be 0 to 600 seconds"},
+        {{input, out, "--tail", "1e"}, "--tail must be 0 to 600 seconds"},
+        {{input, out, "--tail", "1e999"}, "--tail must be 0 to 600 seconds"},
+        {{input, out, "--tail", "-0.5"}, "--tail must be 0 to 600 seconds"},
+        {{input, out, "--set", "Mix=5-5"}, "not a number"},
+        {{input, out, "--set", "Mix=nan"}, "not a number"},
+        {{input, out, "--set", "Mix=inf"}, "not a number"},
+        {{input, out, "--set", "Mix=0x10"}, "not a number"},
+        {{input, out, "--set", "Mix=50%"}, "not a number"},
+        {{input, out, "--set", "Mix="}, "not a number"},
         {{input, out, "--state", file ("bad.state").getFullPathName()}, "is not a LOFTMERE state block"},
         {{input}, "an INPUT and an OUTPUT file are needed"},
         {{input, out, "--volume", "11"}, "unknown option --volume"},
@@ -294,4 +250,125 @@ TEST_F (RenderTool, HelpDescribesEveryOption)
                                "--save-state",
                                "--microphone"})
         EXPECT_TRUE (result.output.contains (option)) << option;
+}
+
+TEST_F (RenderTool, NeverWritesAudioThatIsNotFinite)
+{
+    // Finite, but so far past full scale that the plug-in's gains take it past the largest float.
+    auto loud = sine (2, 4800, 48000.0);
+    loud.applyGain (2.0e38f);
+    juce::WavAudioFormat wav;
+    const auto input = write_bytes ("loud.wav", encode (wav, loud, 48000.0, 32));
+
+    std::optional<int> float_result;
+    for (const auto* bits : {"32", "24", "16"})
+    {
+        const auto output = file (juce::String (bits) + ".wav");
+        const auto result = run_render_tool ({input.getFullPathName(),
+                                              output.getFullPathName(),
+                                              "--bits",
+                                              bits,
+                                              "--set",
+                                              "Input=12",
+                                              "--set",
+                                              "Output=12",
+                                              "--set",
+                                              "Mix=0",
+                                              "--tail",
+                                              "0"});
+        if (result.exit_code == 1)
+        {
+            EXPECT_TRUE (result.output.contains ("is not a finite number")) << bits << " said: " << result.output;
+            EXPECT_FALSE (output.exists()) << bits;
+        }
+        else
+        {
+            ASSERT_EQ (result.exit_code, 0) << bits << ": " << result.output;
+            const auto rendered = read (output);
+            for (int c = 0; c < rendered.getNumChannels(); ++c)
+                for (int i = 0; i < rendered.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (rendered.getSample (c, i))) << bits << ": " << c << ", " << i;
+        }
+        // The check is on the render, not on what the file can hold (16 and 24-bit files turn a
+        // NaN into silence): every depth ends the same way.
+        if (float_result)
+            EXPECT_EQ (result.exit_code, *float_result) << bits;
+        else
+            float_result = result.exit_code;
+    }
+}
+
+// Through the built plug-in in each format: a response file plays, its session carries it, and
+// the session plays the same after the file is gone; a file that cannot be played ends the tool
+// with the reason.
+TEST_F (RenderTool, PlaysAResponseFileAndItsSessionAfterTheFileIsGone)
+{
+    const auto input = write_sine ("in.wav", 48000.0, 0.3);
+    const auto response = file ("true-stereo.wav");
+    {
+        // Four paths, each a differently decaying tone burst, at a rate of their own.
+        juce::AudioBuffer<float> paths (4, 9600);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < paths.getNumSamples(); ++i)
+                paths.setSample (c, i, (float) (0.5 * std::exp (-i / (800.0 * (c + 1))) * std::sin (0.01 * (c + 2) * i)));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (response.createOutputStream().release(), 96000.0, 4, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (paths, 0, paths.getNumSamples());
+    }
+
+    for (const auto* format : {"vst3", "lv2"})
+    {
+        SCOPED_TRACE (format);
+        const auto first = file (juce::String (format) + "-first.wav");
+        const auto session = file (juce::String (format) + ".state");
+        auto result = run_render_tool ({input.getFullPathName(), first.getFullPathName(), "--format", format,
+                                        "--response", response.getFullPathName(), "--set", "Mix=100",
+                                        "--save-state", session.getFullPathName(), "--tail", "0", "--bits", "32"});
+        ASSERT_EQ (result.exit_code, 0) << result.output;
+
+        const auto moved = file ("moved.wav");
+        ASSERT_TRUE (response.moveFileTo (moved));
+        const auto again = file (juce::String (format) + "-again.wav");
+        result = run_render_tool ({input.getFullPathName(), again.getFullPathName(), "--format", format, "--state",
+                                   session.getFullPathName(), "--tail", "0", "--bits", "32"});
+        ASSERT_TRUE (moved.moveFileTo (response));
+        ASSERT_EQ (result.exit_code, 0) << result.output;
+
+        const auto a = read (first), b = read (again);
+        ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+        ASSERT_GT (a.getMagnitude (0, a.getNumSamples()), 0.01f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << ", " << i;
+    }
+
+    // The same tool without the response plays a room: the response was heard.
+    const auto room = file ("room.wav");
+    ASSERT_EQ (run_render_tool ({input.getFullPathName(), room.getFullPathName(), "--set", "Mix=100", "--tail", "0",
+                                 "--bits", "32"})
+                   .exit_code,
+               0);
+    const auto with_room = read (room), with_response = read (file ("vst3-first.wav"));
+    float largest_difference = 0.0f;
+    for (int i = 0; i < with_room.getNumSamples(); ++i)
+        largest_difference = std::max (largest_difference, std::abs (with_room.getSample (0, i) - with_response.getSample (0, i)));
+    EXPECT_GT (largest_difference, 0.01f);
+
+    const auto three = file ("three.wav");
+    {
+        juce::AudioBuffer<float> paths (3, 1000);
+        paths.clear();
+        paths.setSample (0, 0, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (three.createOutputStream().release(), 48000.0, 3, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (paths, 0, paths.getNumSamples());
+    }
+    const auto refused = run_render_tool ({input.getFullPathName(), file ("out.wav").getFullPathName(), "--response",
+                                           three.getFullPathName()});
+    EXPECT_EQ (refused.exit_code, 1);
+    EXPECT_TRUE (refused.output.contains ("three.wav has 3 channels")) << refused.output;
+    EXPECT_FALSE (file ("out.wav").exists());
 }

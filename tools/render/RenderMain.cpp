@@ -1,16 +1,22 @@
 // loftmere-render: renders audio files through the built LOFTMERE plug-in.
 
+#include "AudioInput.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "ParameterIds.h"
-#include "PluginLocation.h"
 #include "PluginHost.h"
+#include "PluginLocation.h"
 #include "RenderOptions.h"
 #include "StateXml.h"
+#include "UserResponse.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <new>
 
 namespace
 {
@@ -19,35 +25,37 @@ struct RenderError
     juce::String message;
 };
 
-juce::AudioBuffer<float> read_input (const juce::File& file, double& file_rate)
+// Every buffer the tool renders is indexed by int.
+constexpr juce::int64 most_frames = std::numeric_limits<int>::max();
+
+// A length in sample frames, refused when it is more than the tool renders.
+int checked_length (double frames, const juce::String& what)
 {
-    if (!file.existsAsFile())
-        throw RenderError{"cannot read " + file.getFullPathName() + ": no such file"};
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        throw RenderError{"cannot read " + file.getFullPathName() +
-                          ": not a WAV, AIFF or FLAC file this tool can decode"};
-    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64)std::numeric_limits<int>::max() ||
-        reader->numChannels == 0 || reader->sampleRate <= 0.0)
-        throw RenderError{"cannot read " + file.getFullPathName() + ": the file holds no audio"};
-
-    const auto length = (int)reader->lengthInSamples;
-    juce::AudioBuffer<float> audio (2, length);
-    reader->read (&audio, 0, length, 0, true, true);
-    file_rate = reader->sampleRate;
-    return audio;
+    if (!(frames <= (double)most_frames))
+        throw RenderError{what + " would be " + juce::String (frames, 0) +
+                          " sample frames long, more than this tool renders (" + juce::String (most_frames) + ")"};
+    return (int)frames;
 }
 
-juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& audio, double from_rate, double to_rate)
+InputAudio read_input (const juce::File& file)
+{
+    juce::String error;
+    auto input = read_input_audio (file, most_frames, error);
+    if (!input)
+        throw RenderError{error};
+    if (input->warning.isNotEmpty())
+        std::cerr << "loftmere-render: warning: " << input->warning << std::endl;
+    return std::move (*input);
+}
+
+juce::AudioBuffer<float> resampled (juce::AudioBuffer<float> audio, double from_rate, double to_rate)
 {
     if (from_rate == to_rate)
         return audio;
 
     const auto ratio = from_rate / to_rate;
-    const auto length = (int)std::floor (audio.getNumSamples() / ratio);
+    const auto length = checked_length (std::floor (audio.getNumSamples() / ratio),
+                                        "the input resampled to " + juce::String (to_rate) + " Hz");
     juce::AudioBuffer<float> result (audio.getNumChannels(), length);
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
     {
@@ -58,25 +66,30 @@ juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& audio, doubl
     return result;
 }
 
+// Far more than any state or preset the plug-in writes.
+constexpr juce::int64 most_state_bytes = 16 << 20;
+
 juce::MemoryBlock read_start_state (const RenderOptions& options)
 {
     const auto file = options.state ? *options.state : *options.preset;
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
-        throw RenderError{"cannot read " + file.getFullPathName()};
+    juce::String error;
+    const auto read = read_small_file (file, most_state_bytes, error);
+    if (!read)
+        throw RenderError{error};
+    const auto& bytes = *read;
 
     // Read strictly: these files can hold anything.
     if (options.state)
     {
         const auto xml = parse_state_block (bytes.getData(), bytes.getSize());
-        if (xml == nullptr || ! xml->hasTagName ("op"))
-            throw RenderError {file.getFullPathName() + " is not a LOFTMERE state block"};
+        if (xml == nullptr || !xml->hasTagName ("op"))
+            throw RenderError{file.getFullPathName() + " is not a LOFTMERE state block"};
         return bytes;
     }
 
     const auto xml = parse_state_xml (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (xml == nullptr || ! xml->hasTagName ("op"))
-        throw RenderError {file.getFullPathName() + " is not a LOFTMERE preset file"};
+    if (xml == nullptr || !xml->hasTagName ("op"))
+        throw RenderError{file.getFullPathName() + " is not a LOFTMERE preset file"};
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
@@ -107,6 +120,23 @@ void choose_microphone (juce::AudioPluginInstance& plugin, host::Format format, 
         throw RenderError{"the plug-in did not take the microphone"};
 }
 
+// Hands the plug-in the user's own response the way a session carries it: the state gets the
+// response's copy and the word that it plays.
+void play_response (juce::AudioPluginInstance& plugin, host::Format format, const UserResponse& response)
+{
+    const auto current = host::read_plugin_state (plugin, format);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (current.getData(), (int)current.getSize());
+    if (xml == nullptr)
+        throw RenderError{"the plug-in gave no state to load the response into"};
+    xml->deleteAllChildElementsWithTagName (user_response::state_type.toString());
+    xml->addChildElement (user_response::to_state (response).createXml().release());
+    xml->setAttribute ("own_response_plays", 1);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    if (!host::write_plugin_state (plugin, format, block))
+        throw RenderError{"the plug-in did not take the response"};
+}
+
 std::unique_ptr<juce::AudioFormat> format_for_output (const juce::File& file)
 {
     const auto extension = file.getFileExtension().toLowerCase();
@@ -125,24 +155,73 @@ void write_output (const juce::File& file, const juce::AudioBuffer<float>& audio
     if (bits == 32 && dynamic_cast<juce::FlacAudioFormat*> (format.get()) != nullptr)
         bits = 24;
 
-    // Written next to the target first, so a failed render never leaves half a file behind.
-    const juce::TemporaryFile temporary (file);
+    ReplacementFile replacement (file);
+    if (const auto opened = replacement.opened(); opened.failed())
+        throw RenderError{"cannot write " + file.getFullPathName() + ": " + opened.getErrorMessage()};
     {
-        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
-        if (stream == nullptr)
-            throw RenderError{"cannot write " + file.getFullPathName()};
-
+        auto stream = replacement.create_stream();
         std::unique_ptr<juce::AudioFormatWriter> writer (
             format->createWriterFor (stream.get(), rate, (unsigned int)audio.getNumChannels(), bits, {}, 0));
         if (writer == nullptr)
             throw RenderError{"cannot write " + file.getFullPathName() + " at " + juce::String (rate) + " Hz, " +
                               juce::String (bits) + " bit"};
         stream.release();
-        if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw RenderError{"cannot write " + file.getFullPathName()};
+        // A failed write is kept by the stream and reported by commit(), which also sees the
+        // header the writer completes as it closes.
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw RenderError{"cannot write " + file.getFullPathName()};
+    if (const auto committed = replacement.commit(); committed.failed())
+        throw RenderError{"cannot write " + file.getFullPathName() + ": " + committed.getErrorMessage()};
+}
+
+void save_state (const juce::File& file, const juce::MemoryBlock& block)
+{
+    if (block.isEmpty())
+        throw RenderError{"cannot save the state to " + file.getFullPathName() + ": the plug-in gave none"};
+    ReplacementFile replacement (file);
+    if (const auto saved = replacement.write_and_commit (block.getData(), block.getSize()); saved.failed())
+        throw RenderError{"cannot save the state to " + file.getFullPathName() + ": " + saved.getErrorMessage()};
+}
+
+// Before any work is done: each file the run writes may be replaced, and none of them is a
+// file the run reads (through a link or another spelling of its path) or the other file it
+// writes. Saving the state over the --state it started from is allowed: that has been read.
+void check_outputs (const RenderOptions& options)
+{
+    format_for_output (options.output);
+    for (const auto& target : {std::optional (options.output), options.save_state})
+        if (target)
+            if (const auto check = check_output_target (*target); check.failed())
+                throw RenderError{"cannot write " + target->getFullPathName() + ": " + check.getErrorMessage()};
+
+    const auto refuse_same = [] (const juce::File& written,
+                                 const char* written_what,
+                                 const std::optional<juce::File>& read,
+                                 const char* read_what)
+    {
+        if (read && is_same_file (written, *read))
+            throw RenderError{juce::String (written_what) + " " + written.getFullPathName() + " is " + read_what + " " +
+                              read->getFullPathName() + "; it would be overwritten"};
+    };
+    refuse_same (options.output, "the output file", options.input, "the input file");
+    refuse_same (options.output, "the output file", options.state, "the --state file");
+    refuse_same (options.output, "the output file", options.preset, "the --preset file");
+    if (options.save_state)
+    {
+        const auto* saved = "the file to save the state to";
+        refuse_same (*options.save_state, saved, options.input, "the input file");
+        refuse_same (*options.save_state, saved, options.preset, "the --preset file");
+        refuse_same (*options.save_state, saved, options.output, "the output file");
+    }
+}
+
+// The last check on what the plug-in gave: a file of NaNs (or, at 16 and 24 bits, of silence
+// where they were) is never written.
+void check_finite (const juce::AudioBuffer<float>& output)
+{
+    if (const auto place = find_non_finite_sample (output))
+        throw RenderError{"the plug-in's output is not a finite number at sample " + juce::String (place->index) +
+                          " of channel " + juce::String (place->channel + 1) + "; nothing was written"};
 }
 
 class ProgressBar
@@ -195,7 +274,7 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
     const auto reported_tail = plugin.getTailLengthSeconds();
     const bool ring_out = !options.tail_seconds && !(reported_tail > 0.0);
     const double tail = options.tail_seconds.value_or (ring_out ? longest_tail_seconds (rate) : reported_tail);
-    auto total = input.getNumSamples() + (int)std::round (tail * rate);
+    auto total = checked_length ((double)input.getNumSamples() + std::round (tail * rate), "the render");
     juce::AudioBuffer<float> output (2, total);
     juce::AudioBuffer<float> block (2, block_size);
     const auto silence_needed = (int)std::round (silence_seconds * rate);
@@ -251,10 +330,20 @@ juce::File tool_file()
 
 int run (const RenderOptions& options)
 {
-    double file_rate = 0.0;
-    const auto input = read_input (options.input, file_rate);
-    const auto rate = options.sample_rate.value_or (file_rate);
-    const auto audio = resampled (input, file_rate, rate);
+    check_outputs (options);
+    auto input = read_input (options.input);
+    const auto start_state =
+        options.state || options.preset ? std::optional (read_start_state (options)) : std::nullopt;
+    std::shared_ptr<const UserResponse> response;
+    if (options.response)
+    {
+        const auto read = user_response::read_file (*options.response);
+        if (read.response == nullptr)
+            throw RenderError{read.error};
+        response = read.response;
+    }
+    const auto rate = options.sample_rate.value_or (input.sample_rate);
+    const auto audio = resampled (std::move (input.audio), input.sample_rate, rate);
 
     const auto format = options.format == "lv2" ? host::Format::lv2 : host::Format::vst3;
     host::PluginHost plugin_host;
@@ -281,22 +370,19 @@ int run (const RenderOptions& options)
         throw RenderError{"the plug-in refused a stereo layout"};
     plugin->setNonRealtime (true);
 
-    if (options.state || options.preset)
-        if (!host::write_plugin_state (*plugin, format, read_start_state (options)))
-            throw RenderError{"the plug-in did not take the state"};
+    if (start_state && !host::write_plugin_state (*plugin, format, *start_state))
+        throw RenderError{"the plug-in did not take the state"};
     if (options.microphone)
         choose_microphone (*plugin, format, *options.microphone);
+    if (response != nullptr)
+        play_response (*plugin, format, *response);
     apply_settings (*plugin, options.settings);
 
     const auto output = render (*plugin, audio, rate, options);
+    check_finite (output);
     write_output (options.output, output, rate, options.bit_depth);
-
     if (options.save_state)
-    {
-        const auto block = host::read_plugin_state (*plugin, format);
-        if (block.isEmpty() || !options.save_state->replaceWithData (block.getData(), block.getSize()))
-            throw RenderError{"cannot save the state to " + options.save_state->getFullPathName()};
-    }
+        save_state (*options.save_state, host::read_plugin_state (*plugin, format));
     return 0;
 }
 } // namespace
@@ -329,6 +415,11 @@ int main (int argc, char** argv)
     catch (const RenderError& failure)
     {
         std::cerr << "loftmere-render: " << failure.message << "\n";
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::cerr << "loftmere-render: not enough memory to render this file\n";
         return 1;
     }
 }

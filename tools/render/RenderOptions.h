@@ -23,6 +23,7 @@ struct RenderOptions
     std::optional<juce::File> preset;
     std::optional<juce::File> save_state;
     std::optional<int> microphone;
+    std::optional<juce::File> response; // the user's own response file to play
     std::optional<double> sample_rate;
     int block_size = 512;
     std::optional<double> tail_seconds; // unset: the plug-in's own tail
