@@ -70,10 +70,10 @@ example() {
     local name=$1 source=$2
     shift 2
     sox -D "$work/$source.wav" -b 16 -c 2 "$out/$name-dry.flac"
-    "$render" "$work/$source.wav" "$out/$name-wet.flac" --bits 16 --quiet "$@"
+    "$render" "$work/$source.wav" "$out/$name-wet.flac" --bits 16 --quiet --tail 0 "$@"
     echo "$name: $(basename "$out/$name-dry.flac") and $(basename "$out/$name-wet.flac")"
 }
 example guitar-live-room guitar --microphone 5 --set Mix=35
 example drums-small-room drums --microphone 20 --set Mix=30 --set "Low Cut=0.2"
 example keys-hall keys --microphone 17 --set Mix=45 --set Size=70 --set "Pre Delay=0.2"
-example clap-hall-stretched clap --microphone 9 --set Mix=100 --set Size=100 --set "High Cut=0.8" --set Input=6 --set Output=12
+example clap-hall-stretched clap --microphone 9 --set Mix=100 --set Size=100 --set "High Cut=0.8" --set Input=6 --set Output=6
