@@ -17,6 +17,8 @@ constexpr int knob_top = 300;
 int knob_x (int i) { return 165 + (193 * i + 1) / 2; }
 } // namespace
 
+const juce::String AudioPluginAudioProcessorEditor::response_file_patterns{"*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg"};
+
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& owner)
     : AudioProcessorEditor (owner), processor_ref (owner),
       background (embedded_image (BinaryData::background_png, BinaryData::background_pngSize)),
@@ -78,8 +80,17 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     delete_button.onClick = [this] { on_delete_clicked(); };
     for (int index = 0; index < Microphones::count; ++index)
         microphone_button (index).onClick = [this, index] { on_microphone_clicked (index); };
+    room.own_panel.load_button.onClick = [this] { choose_response_file(); };
+    room.own_panel.play_button.onClick = [this] { play_own_response(); };
+    room.response_picture.on_click = [this] { play_own_response(); };
 
-    apply_microphone_index (owner.selected_mic);
+    // A session that plays its own response opens on it; otherwise on its microphone.
+    show_own_response (true);
+    if (!shown_own_plays)
+        apply_microphone_index (owner.selected_mic);
+    owner.own_response_changes.addChangeListener (this);
+    // Size and rate changes move where the engine cuts a long response.
+    startTimerHz (4);
 
     setSize (window_width, window_height);
     juce::Desktop::getInstance().setGlobalScaleFactor (0.8f);
@@ -87,6 +98,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
+    stopTimer();
+    processor_ref.own_response_changes.removeChangeListener (this);
     for (auto* slider : sliders)
         slider->setLookAndFeel (nullptr);
     for (juce::Component* control :
@@ -95,6 +108,15 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 }
 
 void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g) { g.drawImageAt (background, 0, 0, false); }
+
+void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    // A file held over the window: a red frame says it will be taken.
+    if (!file_drag_over)
+        return;
+    g.setColour (Palette::accent.withAlpha (0.8f));
+    g.drawRect (getLocalBounds(), 2);
+}
 
 void AudioPluginAudioProcessorEditor::resized()
 {
@@ -123,11 +145,27 @@ StateButton& AudioPluginAudioProcessorEditor::microphone_button (int index)
     }
 }
 
+bool AudioPluginAudioProcessorEditor::any_microphone_lit()
+{
+    for (int index = 0; index < Microphones::count; ++index)
+        if (microphone_button (index).getToggleState())
+            return true;
+    return false;
+}
+
+void AudioPluginAudioProcessorEditor::light_no_microphone()
+{
+    room.plan1.deactivate_all_mics();
+    room.plan2.deactivate_all_mics();
+    room.plan3.deactivate_all_mics();
+}
+
 void AudioPluginAudioProcessorEditor::on_microphone_clicked (int index)
 {
     // A button switched off by its radio group reports a click too; only a click on another
-    // microphone than the chosen one (or a reload the window asked for) loads a response.
-    if (processor_ref.selected_mic == index && !reload_pending)
+    // microphone than the chosen one (or on the chosen one while the user's own response
+    // plays, or a reload the window asked for) loads a response.
+    if (processor_ref.selected_mic == index && !reload_pending && !processor_ref.plays_own_response())
         return;
     reload_pending = false;
 
@@ -140,6 +178,9 @@ void AudioPluginAudioProcessorEditor::on_microphone_clicked (int index)
         room.plan2.deactivate_all_mics();
     if (room_number != 3)
         room.plan3.deactivate_all_mics();
+    // A file still waiting to be read is not read now: this room overtook it.
+    room.own_panel.stop_loading();
+    show_own_response (false);
 }
 
 void AudioPluginAudioProcessorEditor::apply_microphone_index (int index)
@@ -184,7 +225,11 @@ void AudioPluginAudioProcessorEditor::on_preset_chosen()
 
     if (processor_ref.load_preset (preset_box.getText()))
     {
-        apply_microphone_index (processor_ref.selected_mic);
+        // The preset's own response, if it has one, plays; otherwise its microphone does.
+        if (processor_ref.plays_own_response())
+            show_own_response (true);
+        else
+            apply_microphone_index (processor_ref.selected_mic);
         return;
     }
 
@@ -224,9 +269,7 @@ void AudioPluginAudioProcessorEditor::on_save_clicked()
         return;
     }
 
-    processor_ref.parameters.state.setProperty (
-        AudioPluginAudioProcessor::mic_id, processor_ref.selected_mic.load(), nullptr);
-    preset_manager->savePreset (name);
+    processor_ref.save_preset (name);
 
     fill_preset_box();
     preset_box.setSelectedItemIndex (Utilities::PresetManager::getAllPresetNames().indexOf (name),
@@ -264,4 +307,126 @@ void AudioPluginAudioProcessorEditor::on_delete_clicked()
     preset_manager->deletePreset (name);
     fill_preset_box();
     preset_box.setSelectedItemIndex (-1, juce::sendNotificationAsync);
+}
+
+bool AudioPluginAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (files.size() != 1)
+        return false;
+    const juce::File file (files[0]);
+    return file.hasFileExtension (response_file_patterns.removeCharacters ("*")) && file.existsAsFile();
+}
+
+void AudioPluginAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    file_drag_over = true;
+    repaint();
+}
+
+void AudioPluginAudioProcessorEditor::fileDragExit (const juce::StringArray&)
+{
+    file_drag_over = false;
+    repaint();
+}
+
+void AudioPluginAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    file_drag_over = false;
+    repaint();
+    if (isInterestedInFileDrag (files))
+        open_response_file (juce::File (files[0]));
+}
+
+void AudioPluginAudioProcessorEditor::choose_response_file()
+{
+    // The chooser opens where the loaded response came from, if that folder is still there.
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (const auto response = processor_ref.own_response();
+        response != nullptr && juce::File::isAbsolutePath (response->path))
+        if (const auto parent = juce::File (response->path).getParentDirectory(); parent.isDirectory())
+            folder = parent;
+
+    chooser = std::make_unique<juce::FileChooser> ("Load a room response", folder, response_file_patterns);
+    // Never a modal loop: the host keeps running while the chooser is open.
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [window = juce::Component::SafePointer<AudioPluginAudioProcessorEditor> (this)] (
+                              const juce::FileChooser& chosen)
+                          {
+                              if (window != nullptr)
+                                  window->open_response_file (chosen.getResult());
+                          });
+}
+
+void AudioPluginAudioProcessorEditor::open_response_file (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+    room.show_room (Room::own_room);
+    room.own_panel.show_loading (file.getFileName());
+    processor_ref.load_response_file (file);
+}
+
+void AudioPluginAudioProcessorEditor::play_own_response()
+{
+    if (processor_ref.own_response() == nullptr)
+        return;
+    processor_ref.play_own_response();
+    show_own_response (false);
+}
+
+void AudioPluginAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*) { show_own_response (true); }
+
+void AudioPluginAudioProcessorEditor::timerCallback() { show_own_response_cut(); }
+
+void AudioPluginAudioProcessorEditor::show_own_response (bool load_answered)
+{
+    const auto response = processor_ref.own_response();
+    const bool plays = response != nullptr && processor_ref.plays_own_response();
+
+    room.own_panel.show (response, plays);
+    if (load_answered)
+        room.own_panel.show_error (processor_ref.own_response_error());
+    room.response_picture.show (response);
+    room.show_own_response_plays (plays);
+
+    if (plays)
+    {
+        light_no_microphone();
+        // A response that starts playing (a file loaded, a session or preset restored) shows.
+        if (!shown_own_plays || response != shown_own_response)
+            room.show_room (Room::own_room);
+    }
+    else if (shown_own_plays && !any_microphone_lit())
+    {
+        // A room took over without a click here (a session restored): its microphone lights.
+        const auto index = Microphones::valid_or_default (processor_ref.selected_mic);
+        microphone_button (index).setToggleState (true, juce::dontSendNotification);
+        room.show_room (Microphones::room_of (index));
+    }
+
+    if (response != shown_own_response)
+        known_cut = {};
+    shown_own_response = response;
+    shown_own_plays = plays;
+    show_own_response_cut();
+}
+
+void AudioPluginAudioProcessorEditor::show_own_response_cut()
+{
+    if (shown_own_response == nullptr)
+        return;
+    auto& engine = processor_ref.engine();
+    if (processor_ref.plays_own_response() && processor_ref.loaded_microphone() == ResponseLoader::own_response)
+    {
+        const auto derived = engine.derived_length();
+        const auto kernel = engine.kernel_length();
+        const bool cut = kernel > 0 && derived > kernel;
+        known_cut = {shown_own_response,
+                     cut ? (double)kernel / engine.get_sample_rate() : 0.0,
+                     cut ? (double)kernel / (double)derived : 1.0};
+    }
+    if (known_cut.response != shown_own_response)
+        return;
+    room.own_panel.show_cut (known_cut.seconds);
+    room.response_picture.show_played_share (known_cut.share);
 }

@@ -11,16 +11,39 @@
 #include <memory>
 
 // The LOFTMERE window: background artwork, eight image-strip knobs, the input and output
-// spectra, the room selector and the preset controls. It keeps nothing of its own: every
-// opening rebuilds it from the processor. Message thread only.
-class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor
+// spectra, the room selector with the user's own room and the preset controls. It keeps
+// nothing of its own: every opening rebuilds it from the processor. A response file dropped
+// anywhere on it is loaded as the user's own room. Message thread only.
+class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                              public juce::FileDragAndDropTarget,
+                                              private juce::ChangeListener,
+                                              private juce::Timer
 {
 public:
     explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor&);
     ~AudioPluginAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    // One file of a kind `response_file_patterns` names, and only while it is a file.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    // Shows the YOUR ROOM tab and loads the dropped file, as `open_response_file` does.
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+
+    // What the LOAD… key's file chooser hands over: shows the YOUR ROOM tab and has the file
+    // read in the background; the panel says how it went once the processor has answered.
+    // Nothing happens for no file (the chooser was cancelled).
+    void open_response_file (const juce::File& file);
+
+    // Plays the loaded response again (its PLAY key, or a click on its picture).
+    void play_own_response();
+
+    // The response files the window offers and accepts.
+    static const juce::String response_file_patterns;
 
     // Shows the room and lit button of a microphone index (the default one for an index that
     // names none) and queues the clicks that show its room and reload its response.
@@ -43,6 +66,8 @@ public:
     std::array<juce::Slider*, 8> sliders;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 8> attachments;
     Room room;
+    // Tooltips for the YOUR ROOM keys and panel, in a window of their own on the desktop.
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltips;
 
     // The preset controls' reactions (public for tests driving the window).
     void on_preset_chosen();
@@ -57,6 +82,28 @@ private:
                       juce::LookAndFeel* look);
     void on_microphone_clicked (int index);
     StateButton& microphone_button (int index);
+    bool any_microphone_lit();
+    void light_no_microphone();
+
+    void choose_response_file();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    // Brings the YOUR ROOM panel, its picture, the tab's lamp and the microphone buttons in
+    // line with the processor; `load_answered` also takes over its word on the last file.
+    void show_own_response (bool load_answered);
+    // The cut note and mark while the own response plays, kept for it while a room plays.
+    void show_own_response_cut();
+
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::shared_ptr<const UserResponse> shown_own_response;
+    bool shown_own_plays = false;
+    struct Cut
+    {
+        std::shared_ptr<const UserResponse> response;
+        double seconds = 0.0;
+        double share = 1.0;
+    } known_cut;
+    bool file_drag_over = false;
 
     // Set while a queued click must reload its microphone's response even though that
     // microphone is already the chosen one.

@@ -1,5 +1,6 @@
 #include "Room.h"
 #include "EmbeddedImage.h"
+#include "Palette.h"
 
 #include "BinaryData.h"
 
@@ -7,6 +8,15 @@ namespace
 {
 constexpr int mics_radio_group = 2;
 constexpr int rooms_radio_group = 1;
+
+// The background's caption under the photo gives way to the YOUR ROOM tab: the rows from the
+// tab's top to the room's bottom, right of ROOM 3, are drawn again from the plain brushed body
+// lying `clean_rows_below` rows further down, and the caption is set anew beside the tab.
+constexpr int row_top = 159;
+constexpr int row_left = 314;
+constexpr int clean_rows_below = 15;
+constexpr int rail_y = 169;
+constexpr int photo_right = 631;
 
 template <size_t N, size_t... I>
 std::array<StateButton, N> make_mics (const juce::Image& picture, std::index_sequence<I...>)
@@ -69,35 +79,95 @@ Room::Room()
       room1_photo (embedded_image (BinaryData::Room3_image_png, BinaryData::Room3_image_pngSize)),
       room2_photo (embedded_image (BinaryData::Room1_image_png, BinaryData::Room1_image_pngSize)),
       room3_photo (embedded_image (BinaryData::Room2_image_png, BinaryData::Room2_image_pngSize)), current_photo (room1_photo),
-      glint (embedded_image (BinaryData::Glint_png, BinaryData::Glint_pngSize))
+      glint (embedded_image (BinaryData::Glint_png, BinaryData::Glint_pngSize)),
+      backdrop (embedded_image (BinaryData::background_png, BinaryData::background_pngSize))
 {
     for (auto* button : {&room1_button, &room2_button, &room3_button})
         addAndMakeVisible (button);
+    addAndMakeVisible (own_tab);
     for (auto* plan : std::initializer_list<juce::Component*>{&plan1, &plan2, &plan3})
         addChildComponent (plan);
+    addChildComponent (own_panel);
+    addChildComponent (response_picture);
 
     int number = 1;
-    for (auto* button : {&room1_button, &room2_button, &room3_button})
+    for (juce::Button* button :
+         {(juce::Button*)&room1_button, (juce::Button*)&room2_button, (juce::Button*)&room3_button, (juce::Button*)&own_tab})
     {
         button->setRadioGroupId (rooms_radio_group, juce::sendNotification);
-        button->onClick = [this, number] { show_room (number); };
+        button->setClickingTogglesState (true);
+        // The tab switched off by another reports a click too: only the one switched on counts.
+        button->onClick = [this, button, number]
+        {
+            if (button->getToggleState())
+                show_room (number);
+        };
         ++number;
     }
+    own_tab.setTooltip ("Your own room: a response file you load");
 }
 
 void Room::show_room (int room_number)
 {
+    shown = room_number;
     plan1.setVisible (room_number == 1);
     plan2.setVisible (room_number == 2);
     plan3.setVisible (room_number == 3);
-    current_photo = room_number == 1 ? room1_photo : room_number == 2 ? room2_photo : room3_photo;
+    own_panel.setVisible (room_number == own_room);
+    response_picture.setVisible (room_number == own_room);
+    current_photo = room_number == 1   ? room1_photo
+                    : room_number == 2 ? room2_photo
+                    : room_number == 3 ? room3_photo
+                                       : juce::Image();
+    auto& tab = room_number == 1   ? (juce::Button&)room1_button
+                : room_number == 2 ? (juce::Button&)room2_button
+                : room_number == 3 ? (juce::Button&)room3_button
+                                   : (juce::Button&)own_tab;
+    tab.setToggleState (true, juce::dontSendNotification);
     repaint();
 }
 
+void Room::show_own_response_plays (bool plays) { own_tab.set_lamp (plays); }
+
 void Room::paint (juce::Graphics& g)
 {
-    g.drawImageAt (current_photo, 336, 0, false);
+    if (current_photo.isValid())
+        g.drawImageAt (current_photo, 336, 0, false);
     g.drawImageAt (glint, 11, 0, false);
+    paint_own_tab_row (g);
+}
+
+void Room::paint_own_tab_row (juce::Graphics& g)
+{
+    // Clean body over the background's caption, taken from the window's own pixels.
+    const auto origin = getPosition();
+    const juce::Rectangle<int> row (row_left, row_top, getWidth() - row_left, getHeight() - row_top);
+    const auto source = row.translated (origin.x, origin.y + clean_rows_below);
+    if (backdrop.getBounds().contains (source))
+        g.drawImage (backdrop,
+                     row.getX(),
+                     row.getY(),
+                     row.getWidth(),
+                     row.getHeight(),
+                     source.getX(),
+                     source.getY(),
+                     source.getWidth(),
+                     source.getHeight());
+
+    // The rail runs on from ROOM 3 to the tab, which sits in a socket like theirs.
+    const auto tab = own_tab.getBounds().toFloat();
+    g.setColour (Palette::hairline);
+    g.fillRect ((float)row_left - 8.0f, (float)rail_y, tab.getX() - (float)row_left + 8.0f, 1.0f);
+    key_look::paint_socket (g, tab);
+
+    // The caption, beside the tab.
+    const auto font = key_look::label_font (10.0f, false).withExtraKerningFactor (0.16f);
+    const auto caption = juce::String::fromUTF8 ("3 ROOMS  \xc2\xb7  23 MICROPHONE POSITIONS");
+    g.setFont (font);
+    g.setColour (Palette::legend_text);
+    const juce::Rectangle<float> space (
+        tab.getRight() + 8.0f, tab.getY() - 1.0f, (float)photo_right - tab.getRight() - 8.0f, tab.getHeight() + 2.0f);
+    g.drawFittedText (caption, space.toNearestInt(), juce::Justification::centredRight, 1, 0.85f);
 }
 
 void Room::resized()
@@ -112,4 +182,8 @@ void Room::resized()
 
     for (auto* plan : std::initializer_list<juce::Component*>{&plan1, &plan2, &plan3})
         plan->setBounds (11, 0, plan1.plan_image.getWidth(), plan1.plan_image.getHeight());
+
+    own_tab.setBounds (own_tab_x, y, own_tab_width, down_height / 2);
+    own_panel.setBounds (plan1.getBounds());
+    response_picture.setBounds (336, 0, room1_photo.getWidth(), room1_photo.getHeight());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Key.h"
+#include "OwnRoomPanel.h"
+#include "ResponsePicture.h"
 #include "StateButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,9 +10,10 @@
 #include <array>
 
 // The room selector: three room buttons, the floor plan of the room on show with one
-// microphone button per recorded position, and a picture of the room. Choosing a room only
-// changes what is shown; the microphone buttons' reactions are installed by the editor.
-// Message thread only.
+// microphone button per recorded position, and a picture of the room; a fourth tab, YOUR ROOM,
+// shows the user's own response instead (its panel where a plan stands, its picture where a
+// photo does). Choosing a tab only changes what is shown; the microphone buttons' and the
+// panel's reactions are installed by the editor. Message thread only.
 class Room : public juce::Component
 {
 public:
@@ -57,8 +61,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Shows room 1, 2 or 3: its plan and its picture.
+    // Shows room 1, 2 or 3 (its plan and its picture) or, for `own_room`, the user's own
+    // response, and lights that tab.
     void show_room (int room_number);
+    int shown_room() const noexcept { return shown; }
+    static constexpr int own_room = 4;
+
+    // Lights the YOUR ROOM tab's lamp while the user's own response plays.
+    void show_own_response_plays (bool plays);
 
     static constexpr int mic_width = 16;
     static constexpr int mic_height = 20;
@@ -66,6 +76,7 @@ public:
     StateButton room1_button;
     StateButton room2_button;
     StateButton room3_button;
+    KeyButton own_tab{"YOUR ROOM", true};
     RoomPlan1 plan1;
     RoomPlan2 plan2;
     RoomPlan3 plan3;
@@ -74,4 +85,17 @@ public:
     juce::Image room3_photo;
     juce::Image current_photo;
     juce::Image glint;
+    OwnRoomPanel own_panel;
+    ResponsePicture response_picture;
+
+    // Where the YOUR ROOM tab sits, in the row of the room buttons under the photo.
+    static constexpr int own_tab_x = 338;
+    static constexpr int own_tab_width = 64;
+
+private:
+    void paint_own_tab_row (juce::Graphics&);
+
+    // The window's background: the YOUR ROOM tab's row is drawn over it from its own pixels.
+    juce::Image backdrop;
+    int shown = 1;
 };

@@ -1,64 +1,17 @@
 // The window on a real processor, driven through the real message loop.
 
-#include "PluginEditor.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void deliver_queued_messages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
-
-struct OpenWindow
-{
-    explicit OpenWindow (int stored_microphone)
-    {
-        processor.selected_mic = stored_microphone;
-        processor.prepareToPlay (48000.0, 256);
-        editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);
-        deliver_queued_messages();
-        processor.wait_for_response();
-    }
-
-    ~OpenWindow() { editor.reset(); }
-
-    AudioPluginAudioProcessor processor;
-    std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
-};
-
-std::vector<int> lit_microphones (AudioPluginAudioProcessorEditor& editor)
-{
-    std::vector<int> lit;
-    int index = 0;
-    for (auto& mic : editor.room.plan1.mics)
-        if (mic.getToggleState())
-            lit.push_back (index++);
-        else
-            ++index;
-    for (auto& mic : editor.room.plan2.mics)
-        if (mic.getToggleState())
-            lit.push_back (index++);
-        else
-            ++index;
-    for (auto& mic : editor.room.plan3.mics)
-        if (mic.getToggleState())
-            lit.push_back (index++);
-        else
-            ++index;
-    return lit;
-}
-
 int shown_room (AudioPluginAudioProcessorEditor& editor)
 {
     const auto& room = editor.room;
     const int visible =
         (room.plan1.isVisible() ? 1 : 0) + (room.plan2.isVisible() ? 2 : 0) + (room.plan3.isVisible() ? 3 : 0);
     return visible;
-}
-
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    deliver_queued_messages();
 }
 } // namespace
 

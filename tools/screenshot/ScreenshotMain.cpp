@@ -1,18 +1,56 @@
 // loftmere-screenshot: renders the LOFTMERE window, with music-like audio flowing through it
 // so both spectra show, into a PNG for the README.
+//
+//     loftmere-screenshot OUTPUT.png
+//     loftmere-screenshot --response FILE OUTPUT.png
+//     loftmere-screenshot --synthetic-response OUTPUT.png
+//
+// With --response the window loads FILE as the user's own room and shows it on the YOUR ROOM
+// tab; --synthetic-response does the same with a decaying stereo room the tool makes itself
+// (written as "Synthetic hall.wav" to a temporary folder).
 
 #include "PluginEditor.h"
+#include "SyntheticRoom.h"
 
 #include <iostream>
 #include <numbers>
 
+namespace
+{
+int usage()
+{
+    std::cerr << "Usage: loftmere-screenshot [--response FILE | --synthetic-response] OUTPUT.png\n";
+    return 1;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
-    if (argc != 2)
+    const juce::StringArray arguments (argv + 1, argc - 1);
+    const auto synthetic = arguments.size() == 2 && arguments[0] == "--synthetic-response";
+    const auto given = arguments.size() == 3 && arguments[0] == "--response";
+    if ((arguments.size() != 1 && !synthetic && !given) || arguments[arguments.size() - 1].startsWith ("-"))
+        return usage();
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[arguments.size() - 1]);
+
+    // The response to show on the YOUR ROOM tab, if any.
+    const auto made_folder = juce::File::createTempFile ("");
+    const juce::ScopeGuard remove_made_folder{[&] { made_folder.deleteRecursively(); }};
+    juce::File response;
+    if (given)
     {
-        std::cerr << "Usage: loftmere-screenshot OUTPUT.png\n";
-        return 1;
+        response = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1]);
+    }
+    else if (synthetic)
+    {
+        made_folder.createDirectory();
+        response = made_folder.getChildFile ("Synthetic hall.wav");
+        if (!write_synthetic_room (response, 48000.0))
+        {
+            std::cerr << "loftmere-screenshot: cannot write " << response.getFullPathName() << "\n";
+            return 1;
+        }
     }
 
     // A private preset folder, so the shot never shows (or creates) the user's presets.
@@ -31,6 +69,18 @@ int main (int argc, char** argv)
 
     AudioPluginAudioProcessorEditor editor (processor);
     editor.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    if (response != juce::File())
+    {
+        editor.open_response_file (response);
+        processor.wait_for_response();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        if (!processor.plays_own_response())
+        {
+            std::cerr << "loftmere-screenshot: " << processor.own_response_error() << "\n";
+            return 1;
+        }
+    }
 
     // A chord with a decaying pluck envelope and a little noise, a few blocks per display tick.
     juce::Random random (7);
@@ -61,10 +111,12 @@ int main (int argc, char** argv)
         editor.input_spectrum.paint (g);
         editor.output_spectrum.paint (g);
     }
+    // A button clicked from code stays down until it has been painted once (JUCE lets it
+    // up on its next timer tick after a paint): a first picture lets the room buttons up.
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     const auto shot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     output.deleteFile();
     juce::FileOutputStream stream (output);
     if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (shot, stream))
