@@ -104,8 +104,8 @@ int main()
     std::printf ("Deriving the longest response (microphone %d, %zu frames at 44.1 kHz), both channels, "
                  "best of 5, ms\n\n",
                  longest, longest_frames);
-    std::printf ("| host rate | Size | taps | soxr HQ (used) | soxr VHQ | libsamplerate best | Lagrange (before) | kernels |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|\n");
+    std::printf ("| host rate | Size | taps | soxr HQ (used) | soxr VHQ | libsamplerate best | Lagrange (before) | kernels | engine, all of it |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|\n");
 
     const Resampler soxr_hq = [] (auto& in, double r, std::size_t n) { return with_soxr (in, r, n, SOXR_HQ); };
     const Resampler soxr_vhq = [] (auto& in, double r, std::size_t n) { return with_soxr (in, r, n, SOXR_VHQ); };
@@ -131,7 +131,13 @@ int main()
                          }));
         const auto h_left = response_decoding::resample (left, 100.0, 100.0 * ratio, limit);
         const auto h_right = response_decoding::resample (right, 100.0, 100.0 * ratio, limit);
-        std::printf (" %.1f |\n", best_milliseconds ([&] { KernelSet::build (h_left, h_right, 1.0); }));
+        std::printf (" %.1f |", best_milliseconds ([&] { KernelSet::build (h_left, h_right, 1.0); }));
+        // What the engine does for a new room or Size: resampling every channel (in parallel
+        // for long responses) and building the kernels.
+        FastConvolution engine;
+        engine.prepare (c.rate, 512);
+        engine.load_response ({{left, right}, 44100.0});
+        std::printf (" %.1f |\n", best_milliseconds ([&] { engine.stretch (100.0, size, true); }));
     }
 
     std::printf ("\nWet level of pink noise at Mix 100 and the recorded length (Size 44.4 %%), against the "

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
+#include <future>
 #include <new>
 
 using namespace partition_layout;
@@ -196,13 +198,25 @@ void FastConvolution::derive_and_publish (double base, double new_size)
     const double rate = sample_rate.load();
     const double factor = rate / response.sample_rate * new_size;
     const auto full_length = response_decoding::resampled_length (response.channels[0].size(), base, factor);
-    std::vector<std::vector<float>> derived;
-    for (const auto& channel : response.channels)
+    const auto derive = [&] (const std::vector<float>& channel)
     {
-        derived.push_back (response_decoding::resample (channel, base, factor, (std::size_t)max_kernel_length));
+        auto h = response_decoding::resample (channel, base, factor, (std::size_t)max_kernel_length);
         if (full_length > (std::size_t)max_kernel_length)
-            response_decoding::fade_out_end (derived.back(), (std::size_t)std::lround (truncation_fade_seconds * rate));
-    }
+            response_decoding::fade_out_end (h, (std::size_t)std::lround (truncation_fade_seconds * rate));
+        return h;
+    };
+    // A long response is resampled a channel per thread: each channel of the longest takes
+    // around ten milliseconds, and a new room or Size should be heard without a wait.
+    const auto channels = response.channels.size();
+    const bool in_parallel = channels > 1 && std::min (full_length, (std::size_t)max_kernel_length) >= 65536;
+    std::vector<std::future<std::vector<float>>> others;
+    if (in_parallel)
+        for (std::size_t c = 1; c < channels; ++c)
+            others.push_back (std::async (std::launch::async, derive, std::cref (response.channels[c])));
+    std::vector<std::vector<float>> derived (channels);
+    derived[0] = derive (response.channels[0]);
+    for (std::size_t c = 1; c < channels; ++c)
+        derived[c] = in_parallel ? others[c - 1].get() : derive (response.channels[c]);
     const double gain = output_gain (rate, new_size) * recording_gain (response.sample_rate);
 
     // One channel serves both sides.
