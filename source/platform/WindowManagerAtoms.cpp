@@ -5,11 +5,12 @@
 //
 // This runs once as each program or plug-in binary is loaded, before any JUCE code can open
 // its own connection. Every target that links loftmere_juce is made to keep this object.
-// The connection stays open until the binary is unloaded: an X server with no client left
-// resets itself and forgets every atom interned since it started.
+// Where they were missing, the connection stays open until the binary is unloaded: an X server
+// with no client left resets itself and forgets every atom interned since it started.
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,14 @@ struct WindowManagerAtoms
         for (std::size_t i = 0; i < names.size(); ++i)
             names[i] = const_cast<char*> (window_manager_atom_names[i]);
         std::array<Atom, window_manager_atom_names.size()> atoms{};
+        // Where a window manager runs (or ran) they exist, and nothing needs to stay open.
+        XInternAtoms (display, names.data(), static_cast<int> (names.size()), True, atoms.data());
+        if (std::find (atoms.begin(), atoms.end(), None) == atoms.end())
+        {
+            XCloseDisplay (display);
+            display = nullptr;
+            return;
+        }
         XInternAtoms (display, names.data(), static_cast<int> (names.size()), False, atoms.data());
     }
 
