@@ -10,6 +10,18 @@
 #include <memory>
 #include <new>
 
+#if defined(__linux__)
+    #include <dlfcn.h>
+
+namespace
+{
+// libsoxr sets up tables once per process and keeps them in globals. When a host unloads the
+// plug-in, libsoxr would go with it, and those tables with it unfreed (and set up again on the
+// next load): it stays loaded for the rest of the process instead.
+const bool soxr_stays_loaded = [] { return dlopen ("libsoxr.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr; }();
+} // namespace
+#endif
+
 namespace response_decoding
 {
 bool is_playable (const Recording& recording) noexcept
