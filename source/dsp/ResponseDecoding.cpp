@@ -130,16 +130,31 @@ std::vector<float> resample (const std::vector<float>& input, double base, doubl
     const auto quality = soxr_quality_spec (SOXR_HQ, SOXR_HI_PREC_CLOCK);
     const auto formats = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const auto runtime = soxr_runtime_spec (1);
-    // soxr's one-shot call stops short of an output buffer smaller than all it would make of
-    // the input, so it gets room for all of that.
-    std::vector<float> all ((std::size_t)std::ceil ((double)needed * ratio) + 64);
-    std::size_t used = 0, made = 0;
-    const auto error = soxr_oneshot (1.0, ratio, 1, input.data(), needed, &used, all.data(), all.size(), &made,
-                                     &formats, &quality, &runtime);
+    soxr_error_t error = nullptr;
+    const auto resampler = soxr_create (1.0, ratio, 1, &error, &formats, &quality, &runtime);
     // soxr only fails for want of memory here; the caller treats that as any failed allocation.
+    if (error != nullptr || resampler == nullptr)
+        throw std::bad_alloc();
+
+    // Fed a block at a time (its buffers then stay small; handed everything at once it grows
+    // them step by step), then flushed, until the outputs wanted are made.
+    constexpr std::size_t block = 16384;
+    std::size_t fed = 0, made = 0;
+    while (made < count && error == nullptr)
+    {
+        const bool flushing = fed >= needed;
+        const auto feed = flushing ? std::size_t (0) : std::min (block, needed - fed);
+        std::size_t used = 0, out = 0;
+        error = soxr_process (resampler, flushing ? nullptr : input.data() + fed, feed, &used,
+                              output.data() + made, count - made, &out);
+        fed += used;
+        made += out;
+        if (used == 0 && out == 0)
+            break; // flushed to the end (or, never seen, stuck)
+    }
+    soxr_delete (resampler);
     if (error != nullptr)
         throw std::bad_alloc();
-    std::copy_n (all.begin(), std::min (count, made), output.begin());
     return output;
 }
 } // namespace response_decoding
