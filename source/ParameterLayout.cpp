@@ -1,5 +1,6 @@
 #include "ParameterLayout.h"
 #include "FiniteParameter.h"
+#include "NumberText.h"
 #include "ParameterIds.h"
 
 #include <cmath>
@@ -68,7 +69,9 @@ void replace_non_finite_values (juce::ValueTree& state)
         const auto* entry = ParameterIds::find (child.getProperty ("id").toString().toStdString());
         if (entry == nullptr || !child.hasProperty ("value"))
             continue;
-        if (!std::isfinite (child.getProperty ("value").toString().getDoubleValue()))
-            child.setProperty ("value", entry->default_value, nullptr);
+        // Stored back as a number, so nothing reads the text again: values that are not
+        // numbers (nan, inf, beyond a double) become the default, text that is no number 0.
+        const auto value = number_in (child.getProperty ("value").toString()).value_or (0.0);
+        child.setProperty ("value", std::isfinite (value) ? value : (double) entry->default_value, nullptr);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "Microphones.h"
+#include "NumberText.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -293,7 +294,7 @@ UserResponseResult from_state (const juce::ValueTree& element)
         return damaged();
     const auto channels = (std::size_t) channel_text.getIntValue();
     const auto frames = (std::size_t) frame_text.getLargeIntValue();
-    const auto rate = element.getProperty ("rate").toString().getDoubleValue();
+    const auto rate = number_in (element.getProperty ("rate").toString()).value_or (0.0);
     if (! is_layout (channels) || ! is_playable_rate (rate) || frames < shortest
         || frames * channels * sizeof (float) > largest_decoded)
         return damaged();
