@@ -1,14 +1,15 @@
 #include "FiniteParameter.h"
+#include "NumberText.h"
 
 #include <cmath>
 
 FiniteParameter::FiniteParameter (const juce::ParameterID& id,
-                                  const juce::String& name,
+                                  const juce::String& parameter_name,
                                   juce::NormalisableRange<float> range_to_use,
                                   float default_to_use,
-                                  const juce::String& label,
+                                  const juce::String& unit_label,
                                   std::function<juce::String (float, int)> to_text)
-    : juce::RangedAudioParameter (id, name, juce::AudioProcessorParameterWithIDAttributes().withLabel (label)),
+    : juce::RangedAudioParameter (id, parameter_name, juce::AudioProcessorParameterWithIDAttributes().withLabel (unit_label)),
       range (range_to_use),
       default_value (default_to_use),
       value (default_to_use),
@@ -40,6 +41,6 @@ juce::String FiniteParameter::getText (float normalised, int maximum_length) con
 
 float FiniteParameter::getValueForText (const juce::String& text) const
 {
-    // Typed text is a value in the parameter's own range.
-    return range.convertTo0to1 (finite_in_range (text.getFloatValue()));
+    // Typed text is a value in the parameter's own range (text that is no number: 0).
+    return range.convertTo0to1 (finite_in_range ((float) number_in (text).value_or (0.0)));
 }

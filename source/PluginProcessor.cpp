@@ -15,7 +15,8 @@ juce::String parameter_id (std::string_view id) { return {id.data(), id.size()};
 int valid_microphone_or_default (const juce::var& value)
 {
     const auto text = value.toString().trim();
-    if (text.isEmpty() || !text.containsOnly ("-0123456789"))
+    // A few digits at most: JUCE's reader overflows on a long run of them.
+    if (text.isEmpty() || text.length() > 4 || !text.containsOnly ("-0123456789"))
         return AudioPluginAudioProcessor::default_microphone;
     const auto index = text.getIntValue();
     return Microphones::valid_or_default (index);
