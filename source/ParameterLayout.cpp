@@ -62,10 +62,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout create_parameter_layout()
 
 void replace_non_finite_values (juce::ValueTree& state)
 {
+    // Any child with a parameter's id, whatever its type: that is how the parameter state
+    // finds a parameter's value.
     for (auto child : state)
     {
-        if (!child.hasType ("PARAM"))
-            continue;
         const auto* entry = ParameterIds::find (child.getProperty ("id").toString().toStdString());
         if (entry == nullptr || !child.hasProperty ("value"))
             continue;
