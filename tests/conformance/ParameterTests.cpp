@@ -84,13 +84,18 @@ protected:
     host::PluginHost plugin_host;
 };
 
-std::vector<HostSetup> low_and_high_rates()
+std::vector<HostSetup> setups_where (bool (*wanted) (const HostSetup&))
 {
     std::vector<HostSetup> setups;
     for (const auto& setup : all_setups())
-        if (setup.rate == 48000.0 || setup.rate == 384000.0)
+        if (wanted (setup))
             setups.push_back (setup);
     return setups;
+}
+
+std::vector<HostSetup> low_and_high_rates()
+{
+    return setups_where ([] (const HostSetup& s) { return s.rate == 48000.0 || s.rate == 384000.0; });
 }
 } // namespace
 
@@ -144,19 +149,13 @@ INSTANTIATE_TEST_SUITE_P (Hosts, FirstBlock, testing::ValuesIn (low_and_high_rat
 
 namespace
 {
-class Hostile : public testing::TestWithParam<HostSetup>
+class Hostile : public FirstBlock
 {
-protected:
-    host::PluginHost plugin_host;
 };
 
 std::vector<HostSetup> each_format_at_48k()
 {
-    std::vector<HostSetup> setups;
-    for (const auto& setup : all_setups())
-        if (setup.rate == 48000.0 && setup.channels == 2)
-            setups.push_back (setup);
-    return setups;
+    return setups_where ([] (const HostSetup& s) { return s.rate == 48000.0 && s.channels == 2; });
 }
 } // namespace
 
