@@ -4,6 +4,7 @@
 # <prefix>/bin, the Standalone's menu entry and icon in <prefix>/share.
 # LOFTMERE_INSTALL_PER_USER puts them in the current user's folders instead: ~/.vst3, ~/.lv2,
 # ~/.local/bin and ~/.local/share, which hosts and menus also scan, with no root rights needed.
+# The factory presets go into each bundle and, for the Standalone, into share/loftmere/presets.
 include(GNUInstallDirs)
 
 option(LOFTMERE_INSTALL_PER_USER
@@ -20,6 +21,7 @@ if(LOFTMERE_INSTALL_PER_USER)
     set(LOFTMERE_APPLICATIONS_INSTALL_DIR "${home}/.local/share/applications")
     set(LOFTMERE_ICONS_INSTALL_DIR "${home}/.local/share/icons")
     set(LOFTMERE_DOC_INSTALL_DIR "${home}/.local/share/doc/loftmere")
+    set(LOFTMERE_PRESETS_INSTALL_DIR "${home}/.local/share/loftmere/presets")
 else()
     # Hosts look in lib/vst3 and lib/lv2 themselves, never in a multiarch lib folder.
     set(LOFTMERE_VST3_INSTALL_DIR lib/vst3)
@@ -28,6 +30,7 @@ else()
     set(LOFTMERE_APPLICATIONS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/applications)
     set(LOFTMERE_ICONS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/icons)
     set(LOFTMERE_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/loftmere)
+    set(LOFTMERE_PRESETS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/loftmere/presets)
 endif()
 
 set(artefacts "${PROJECT_BINARY_DIR}/source/Loftmere_artefacts/$<CONFIG>")
@@ -43,6 +46,11 @@ install(DIRECTORY "${artefacts}/LV2/LOFTMERE.lv2"
 install(PROGRAMS "$<TARGET_FILE:Loftmere_Standalone>"
     DESTINATION "${LOFTMERE_BIN_INSTALL_DIR}"
     RENAME loftmere
+    COMPONENT plugins)
+# The factory presets: the bundles carry their own copies; the Standalone finds these, in
+# share/loftmere/presets beside its bin folder.
+install(FILES ${LOFTMERE_FACTORY_PRESETS}
+    DESTINATION "${LOFTMERE_PRESETS_INSTALL_DIR}"
     COMPONENT plugins)
 install(TARGETS loftmere-render
     RUNTIME DESTINATION "${LOFTMERE_BIN_INSTALL_DIR}"

@@ -201,8 +201,17 @@ void AudioPluginAudioProcessorEditor::apply_microphone_index (int index)
 
 void AudioPluginAudioProcessorEditor::fill_preset_box()
 {
+    // Items in the order of getAllPresetNames, so an item's index is the name's index there;
+    // the headings are no items.
     preset_box.clear (juce::dontSendNotification);
-    preset_box.addItemList (Utilities::PresetManager::getAllPresetNames(), 1);
+    const auto factory = Utilities::PresetManager::getFactoryPresetNames();
+    const auto own = Utilities::PresetManager::getUserPresetNames();
+    if (!factory.isEmpty())
+        preset_box.addSectionHeading ("Factory");
+    preset_box.addItemList (factory, 1);
+    if (!factory.isEmpty() && !own.isEmpty())
+        preset_box.addSectionHeading ("Your presets");
+    preset_box.addItemList (own, factory.size() + 1);
 }
 
 void AudioPluginAudioProcessorEditor::show_notice (const juce::String& title,
@@ -244,7 +253,8 @@ void AudioPluginAudioProcessorEditor::on_save_clicked()
 {
     juce::String name;
     {
-        Gui::PresetWindow dialog (Utilities::PresetManager::getAllPresetNames(), getParentComponent());
+        // Only the user's own presets can be overwritten.
+        Gui::PresetWindow dialog (Utilities::PresetManager::getUserPresetNames(), getParentComponent());
         if (dialog.runModalLoop() != 1)
             return;
         name = dialog.getSelectedPreset();
@@ -254,6 +264,14 @@ void AudioPluginAudioProcessorEditor::on_save_clicked()
     {
         show_notice ("Cannot overwrite Default Preset",
                      "Default Preset cannot be overwritten",
+                     juce::MessageBoxIconType::WarningIcon,
+                     nullptr);
+        return;
+    }
+    if (Utilities::PresetManager::isFactoryPreset (name))
+    {
+        show_notice ("Cannot overwrite Factory Preset",
+                     "\"" + name + "\" is a factory preset and cannot be overwritten. Please save under another name.",
                      juce::MessageBoxIconType::WarningIcon,
                      nullptr);
         return;
@@ -286,6 +304,14 @@ void AudioPluginAudioProcessorEditor::on_delete_clicked()
     {
         show_notice ("Cannot delete Default Preset",
                      "Default Preset cannot be deleted",
+                     juce::MessageBoxIconType::NoIcon,
+                     &style);
+        return;
+    }
+    if (Utilities::PresetManager::isFactoryPreset (name))
+    {
+        show_notice ("Cannot delete Factory Preset",
+                     "Factory presets cannot be deleted",
                      juce::MessageBoxIconType::NoIcon,
                      &style);
         return;

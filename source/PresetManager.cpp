@@ -1,4 +1,5 @@
 #include "PresetManager.h"
+#include "FactoryPresetFolder.h"
 #include "ParameterLayout.h"
 #include "StateXml.h"
 
@@ -28,7 +29,22 @@ juce::File standard_preset_directory()
 constexpr size_t max_preset_bytes = 16 << 20;
 
 std::mutex directory_lock;
-juce::File chosen_directory;
+juce::File chosen_directory;     // under directory_lock
+juce::File chosen_factory;       // ditto
+juce::File found_factory;        // ditto
+bool factory_looked_for = false; // ditto
+
+// The default preset first, the others in natural order.
+void sort_with_default_first (juce::StringArray& names)
+{
+    names.sortNatural();
+    for (int i = 0; i < names.size(); ++i)
+        if (PresetManager::isDefaultPreset (names[i]))
+        {
+            names.move (i, 0);
+            break;
+        }
+}
 } // namespace
 
 juce::File PresetManager::getPresetDirectory()
@@ -43,6 +59,25 @@ void PresetManager::setPresetDirectory (const juce::File& folder)
     chosen_directory = folder;
 }
 
+juce::File PresetManager::getFactoryDirectory()
+{
+    const std::scoped_lock lock (directory_lock);
+    if (chosen_factory != juce::File())
+        return chosen_factory;
+    if (!factory_looked_for)
+    {
+        found_factory = FactoryPresetFolder::find();
+        factory_looked_for = true;
+    }
+    return found_factory;
+}
+
+void PresetManager::setFactoryDirectory (const juce::File& folder)
+{
+    const std::scoped_lock lock (directory_lock);
+    chosen_factory = folder;
+}
+
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state) : valueTreeState (state)
 {
     getPresetDirectory().createDirectory();
@@ -51,6 +86,11 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state) : value
 }
 
 bool PresetManager::isDefaultPreset (const juce::String& name) { return name.equalsIgnoreCase (defaultPreset); }
+
+bool PresetManager::isFactoryPreset (const juce::String& name)
+{
+    return isAllowedName (name) && getFactoryPresetNames().contains (name, true);
+}
 
 bool PresetManager::isAllowedName (const juce::String& name)
 {
@@ -62,35 +102,67 @@ bool PresetManager::isAllowedName (const juce::String& name)
     return true;
 }
 
+juce::File PresetManager::file_in (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || !isAllowedName (name))
+        return {};
+    const auto file = folder.getChildFile (name + "." + presetExtension);
+    // Only files directly inside the folder are ever touched.
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
 juce::File PresetManager::preset_file (const juce::String& name)
 {
     if (!isAllowedName (name))
         return {};
-    const auto folder = getPresetDirectory();
-    const auto file = folder.getChildFile (name + "." + presetExtension);
-    // Only files directly inside the preset folder are ever touched.
-    return file.getParentDirectory() == folder ? file : juce::File();
+    // A factory preset's name means the factory preset, in the spelling it ships with.
+    const auto factory = getFactoryPresetNames();
+    if (const auto index = factory.indexOf (name, true); index >= 0)
+        return file_in (getFactoryDirectory(), factory[index]);
+    return file_in (getPresetDirectory(), name);
+}
+
+juce::StringArray PresetManager::names_in (const juce::File& folder)
+{
+    juce::StringArray names;
+    if (folder == juce::File())
+        return names;
+    for (const auto& file :
+         folder.findChildFiles (juce::File::findFiles, false, "*." + presetExtension, juce::File::FollowSymlinks::yes))
+        if (const auto name = file.getFileNameWithoutExtension(); isAllowedName (name))
+            names.add (name);
+    return names;
+}
+
+juce::StringArray PresetManager::getFactoryPresetNames()
+{
+    auto names = names_in (getFactoryDirectory());
+    sort_with_default_first (names);
+    return names;
+}
+
+juce::StringArray PresetManager::getUserPresetNames()
+{
+    const auto factory = getFactoryPresetNames();
+    juce::StringArray names;
+    for (const auto& name : names_in (getPresetDirectory()))
+        if (!factory.contains (name, true))
+            names.add (name);
+    sort_with_default_first (names);
+    return names;
 }
 
 juce::StringArray PresetManager::getAllPresetNames()
 {
-    juce::StringArray names;
-    for (const auto& file : getPresetDirectory().findChildFiles (
-             juce::File::findFiles, false, "*." + presetExtension, juce::File::FollowSymlinks::yes))
-        names.add (file.getFileNameWithoutExtension());
-
-    names.sortNatural();
-    for (int i = 0; i < names.size(); ++i)
-        if (isDefaultPreset (names[i]))
-        {
-            names.move (i, 0);
-            break;
-        }
+    auto names = getFactoryPresetNames();
+    names.addArray (getUserPresetNames());
     return names;
 }
 
 bool PresetManager::savePreset (const juce::String& name, const std::function<void (juce::ValueTree&)>& add_to_state)
 {
+    if (isFactoryPreset (name))
+        return false;
     const auto file = preset_file (name);
     if (file == juce::File())
         return false;
@@ -132,15 +204,18 @@ bool PresetManager::loadPreset (const juce::String& name)
 
     replace_non_finite_values (tree);
     valueTreeState.replaceState (tree);
-    setCurrentPresetName (juce::String (name));
+    setCurrentPresetName (file.getFileNameWithoutExtension());
     return true;
 }
 
-void PresetManager::deletePreset (const juce::String& name)
+bool PresetManager::deletePreset (const juce::String& name)
 {
+    if (isFactoryPreset (name))
+        return false;
     if (const auto file = preset_file (name); file.existsAsFile())
         file.deleteFile();
     setCurrentPresetName ({});
+    return true;
 }
 
 juce::String PresetManager::getCurrentPresetName() const

@@ -98,6 +98,8 @@ protected:
     {
         folder.createDirectory();
         Utilities::PresetManager::setPresetDirectory (folder);
+        // The user's own presets alone, unless a test ships factory presets of its own.
+        Utilities::PresetManager::setFactoryDirectory (factory);
         processor.prepareToPlay (48000.0, 256);
     }
 
@@ -105,7 +107,9 @@ protected:
     {
         editor.reset();
         Utilities::PresetManager::setPresetDirectory ({});
+        Utilities::PresetManager::setFactoryDirectory ({});
         folder.deleteRecursively();
+        factory.deleteRecursively();
     }
 
     AudioPluginAudioProcessorEditor& open()
@@ -119,6 +123,7 @@ protected:
     juce::File file (const juce::String& name) const { return folder.getChildFile (name + ".preset"); }
 
     juce::File folder = juce::File::createTempFile ("loftmere-preset-flows");
+    juce::File factory = juce::File::createTempFile ("loftmere-factory-flows");
     AudioPluginAudioProcessor processor;
     std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
 };

@@ -13,12 +13,16 @@ protected:
     {
         folder.createDirectory();
         Utilities::PresetManager::setPresetDirectory (folder);
+        // The user's own presets alone, unless a test ships factory presets of its own.
+        Utilities::PresetManager::setFactoryDirectory (factory);
     }
 
     void TearDown() override
     {
         Utilities::PresetManager::setPresetDirectory ({});
+        Utilities::PresetManager::setFactoryDirectory ({});
         folder.deleteRecursively();
+        factory.deleteRecursively();
     }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
@@ -29,6 +33,7 @@ protected:
     }
 
     juce::File folder = juce::File::createTempFile ("loftmere-presets");
+    juce::File factory = juce::File::createTempFile ("loftmere-factory-presets");
     AudioPluginAudioProcessor processor;
     Utilities::PresetManager& presets = processor.preset_manager;
 };

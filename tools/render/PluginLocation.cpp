@@ -1,4 +1,5 @@
 #include "PluginLocation.h"
+#include "FactoryPresetFolder.h"
 
 namespace
 {
@@ -30,4 +31,17 @@ std::optional<juce::File> find_plugin (host::Format format, const juce::File& to
         if (candidate.exists())
             return candidate;
     return std::nullopt;
+}
+
+juce::File preset_file (const juce::File& given, const juce::File& plugin)
+{
+    if (given.exists() || given.getParentDirectory() != juce::File::getCurrentWorkingDirectory())
+        return given;
+    const auto name = given.hasFileExtension ("preset") ? given.getFileNameWithoutExtension() : given.getFileName();
+    // Only files directly in the bundle's preset folder, found by listing it.
+    for (const auto& file : FactoryPresetFolder::in_bundle (plugin).findChildFiles (
+             juce::File::findFiles, false, "*.preset", juce::File::FollowSymlinks::yes))
+        if (file.getFileNameWithoutExtension().equalsIgnoreCase (name))
+            return file;
+    return given;
 }

@@ -12,3 +12,8 @@ juce::Array<juce::File> plugin_candidates (host::Format format, const juce::File
 
 // The first candidate that exists, if any.
 std::optional<juce::File> find_plugin (host::Format format, const juce::File& tool);
+
+// What --preset names: the file itself when it exists; else, for a plain name without a
+// folder ("Drum Room" or "Drum Room.preset"), the factory preset of that name (ignoring case)
+// in the plug-in bundle the tool renders through. The given file when neither is there.
+juce::File preset_file (const juce::File& given, const juce::File& plugin);

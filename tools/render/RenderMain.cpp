@@ -328,8 +328,13 @@ juce::File tool_file()
     return juce::File (juce::String (resolved.string()));
 }
 
-int run (const RenderOptions& options)
+int run (RenderOptions options)
 {
+    const auto format = options.format == "lv2" ? host::Format::lv2 : host::Format::vst3;
+    const auto location = options.plugin ? options.plugin : find_plugin (format, tool_file());
+    if (options.preset && location)
+        options.preset = preset_file (*options.preset, *location);
+
     check_outputs (options);
     auto input = read_input (options.input);
     const auto start_state =
@@ -345,10 +350,8 @@ int run (const RenderOptions& options)
     const auto rate = options.sample_rate.value_or (input.sample_rate);
     const auto audio = resampled (std::move (input.audio), input.sample_rate, rate);
 
-    const auto format = options.format == "lv2" ? host::Format::lv2 : host::Format::vst3;
     host::PluginHost plugin_host;
     juce::String error;
-    const auto location = options.plugin ? options.plugin : find_plugin (format, tool_file());
     if (!location)
     {
         juce::StringArray places;

@@ -137,7 +137,9 @@ Options:
   --response FILE    play your own impulse response: WAV, AIFF, FLAC or Ogg Vorbis,
                      1, 2 or 4 (true stereo: L>L, L>R, R>L, R>R) channels, 8 to 384 kHz
   --state FILE       start from a saved plug-in state block (at most 16 MiB)
-  --preset FILE      start from a LOFTMERE preset file (.preset, at most 16 MiB)
+  --preset FILE      start from a LOFTMERE preset file (.preset, at most 16 MiB),
+                     or from a factory preset by name ("Drum Room"; the bundle of
+                     the plug-in rendered through holds them)
   --save-state FILE  after rendering, save the plug-in's state block to FILE
                      (for --state in a later run)
   --format vst3|lv2  which build of the plug-in to load (default vst3)
