@@ -246,3 +246,116 @@ TEST_F (PresetFlows, ChoosingAPresetAppliesItsMicrophone)
     EXPECT_TRUE (window.room.plan2.mics[5].getToggleState());
     EXPECT_NEAR (processor.parameters.getRawParameterValue ("Mix")->load(), 60.0f, 1e-4f);
 }
+
+namespace
+{
+// What the preset box's menu shows, in order: headings as "# <text>", items as their text.
+juce::StringArray menu_lines (juce::ComboBox& box)
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator item (*box.getRootMenu()); item.next();)
+        lines.add ((item.getItem().isSectionHeader ? "# " : "") + item.getItem().text);
+    return lines;
+}
+
+constexpr const char* factory_drum_room = R"(<op selected_microphone="4"><PARAM id="Mix" value="30"/></op>)";
+constexpr const char* user_drum_room = R"(<op selected_microphone="12"/>)";
+
+class FactoryPresetFlows : public PresetFlows
+{
+protected:
+    void SetUp() override
+    {
+        PresetFlows::SetUp();
+        factory.createDirectory();
+        factory.getChildFile ("DEFAULT.preset").replaceWithText (R"(<op selected_microphone="5"/>)");
+        factory.getChildFile ("Drum Room.preset").replaceWithText (factory_drum_room);
+        file ("Alpha").replaceWithText (R"(<op selected_microphone="3"/>)");
+        file ("drum room").replaceWithText (user_drum_room);
+    }
+};
+} // namespace
+
+TEST_F (FactoryPresetFlows, AreListedFirstUnderTheirOwnHeadingDefaultFirst)
+{
+    auto& window = open();
+    EXPECT_EQ (menu_lines (window.preset_box),
+               juce::StringArray ({"# Factory", "DEFAULT", "Drum Room", "# Your presets", "Alpha"}));
+
+    // Without presets of the user's own there is no heading for them.
+    file ("Alpha").deleteFile();
+    file ("drum room").deleteFile();
+    editor.reset();
+    EXPECT_EQ (menu_lines (open().preset_box), juce::StringArray ({"# Factory", "DEFAULT", "Drum Room"}));
+}
+
+TEST_F (FactoryPresetFlows, ChoosingOneLoadsItsSettingsRoomAndMicrophone)
+{
+    auto& window = open();
+    window.preset_box.setSelectedItemIndex (1, juce::sendNotificationSync);
+    deliver_queued_messages();
+    processor.wait_for_response();
+
+    EXPECT_EQ (window.preset_box.getText(), "Drum Room");
+    EXPECT_EQ (processor.preset_manager.getCurrentPresetName(), "Drum Room");
+    EXPECT_EQ (processor.loaded_microphone(), 4);
+    EXPECT_TRUE (window.room.plan1.mics[4].getToggleState());
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("Mix")->load(), 30.0f, 1e-4f);
+}
+
+TEST_F (FactoryPresetFlows, SavingUnderAFactoryNameIsRefusedAndOnlyOwnPresetsAreOfferedToOverwrite)
+{
+    auto& window = open();
+    juce::StringArray offered;
+    DialogScript script ({[&offered] (juce::AlertWindow& dialog)
+                          {
+                              auto* choice = dialog.getComboBoxComponent (Gui::PresetWindow::choice_box);
+                              for (int i = 0; i < choice->getNumItems(); ++i)
+                                  offered.add (choice->getItemText (i));
+                              dialog.getTextEditor (Gui::PresetWindow::name_field)->setText ("DRUM ROOM");
+                              return 1;
+                          },
+                          press (1)});
+    window.on_save_clicked();
+    deliver_queued_messages();
+
+    EXPECT_EQ (offered, juce::StringArray ({"Alpha"}));
+    ASSERT_EQ (script.seen().size(), 2u);
+    EXPECT_EQ (script.seen()[1].title, "Cannot overwrite Factory Preset");
+    EXPECT_EQ (script.seen()[1].message,
+               "\"DRUM ROOM\" is a factory preset and cannot be overwritten. Please save under another name.");
+    EXPECT_EQ (factory.getChildFile ("Drum Room.preset").loadFileAsString(), factory_drum_room);
+    EXPECT_EQ (file ("drum room").loadFileAsString(), user_drum_room);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (FactoryPresetFlows, DeletingOneOnlyWarns)
+{
+    processor.preset_manager.setCurrentPresetName ("Drum Room");
+    auto& window = open();
+    EXPECT_EQ (window.preset_box.getText(), "Drum Room");
+
+    DialogScript warning ({press (1)});
+    window.on_delete_clicked();
+    ASSERT_EQ (warning.seen().size(), 1u);
+    EXPECT_EQ (warning.seen()[0].title, "Cannot delete Factory Preset");
+    EXPECT_EQ (warning.seen()[0].message, "Factory presets cannot be deleted");
+    EXPECT_TRUE (factory.getChildFile ("Drum Room.preset").existsAsFile());
+    EXPECT_TRUE (file ("drum room").existsAsFile());
+    EXPECT_EQ (processor.preset_manager.getCurrentPresetName(), "Drum Room");
+}
+
+TEST_F (FactoryPresetFlows, ASessionOnAFactoryPresetShowsIt)
+{
+    juce::MemoryBlock session;
+    {
+        AudioPluginAudioProcessor earlier;
+        ASSERT_TRUE (earlier.load_preset ("drum room"));
+        earlier.getStateInformation (session);
+    }
+    processor.setStateInformation (session.getData(), (int)session.getSize());
+    auto& window = open();
+    EXPECT_EQ (window.preset_box.getText(), "Drum Room");
+    EXPECT_EQ (window.preset_box.getSelectedItemIndex(), 1);
+    EXPECT_TRUE (window.room.plan1.mics[4].getToggleState());
+}

@@ -2,10 +2,11 @@
 # Builds the Debian package from a finished build, unpacks it into a scratch root and checks
 # what a user gets: the files where hosts and menus look for them, dependencies that cover
 # every shared library the installed programs link, and an installed loftmere-render that
-# finds and plays the installed VST3 and LV2.
-#   InstallPackage.sh <build folder>
+# finds and plays the installed VST3 and LV2, and the factory presets in every form.
+#   InstallPackage.sh <build folder> <source folder>
 set -euo pipefail
 build_dir=$1
+source_dir=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -45,7 +46,20 @@ for size in 16 24 32 48 64 128 256 512; do
     file -b "$root/$file" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
         fail "/$file is not a $size x $size PNG with transparency: $(file -b "$root/$file")"
 done
-unexpected=$(find "$root" -type f | grep -v -E "^$root/usr/(lib/vst3|lib/lv2|bin|share/applications|share/icons|share/doc)/" || true)
+# Every factory preset, unchanged, in each form's own place: inside the VST3 and LV2 bundles
+# and beside the Standalone's bin folder.
+presets=("$source_dir"/presets/factory/*.preset)
+[ "${#presets[@]}" -ge 13 ] && [ -f "${presets[0]}" ] || fail "no factory presets in $source_dir/presets/factory"
+for folder in usr/lib/vst3/LOFTMERE.vst3/Contents/Resources/presets usr/lib/lv2/LOFTMERE.lv2/presets usr/share/loftmere/presets; do
+    for preset in "${presets[@]}"; do
+        cmp -s "$preset" "$root/$folder/$(basename "$preset")" ||
+            fail "the package does not install /$folder/$(basename "$preset") as it ships"
+    done
+    count=$(find "$root/$folder" -type f | wc -l)
+    [ "$count" -eq "${#presets[@]}" ] || fail "/$folder holds $count files, not the ${#presets[@]} factory presets"
+done
+echo "factory presets: ${#presets[@]} in each of the VST3, the LV2 and share/loftmere/presets"
+unexpected=$(find "$root" -type f | grep -v -E "^$root/usr/(lib/vst3|lib/lv2|bin|share/applications|share/icons|share/doc|share/loftmere/presets)/" || true)
 [ -z "$unexpected" ] || fail "the package installs files outside its folders: $unexpected"
 
 # Every shared library an installed binary needs must come from a package the .deb depends on,
@@ -81,6 +95,14 @@ echo "$vst3_out" | grep -q "$root/usr/lib/vst3/LOFTMERE.vst3" ||
 lv2_out=$("$render" "$scratch/dry.wav" "$scratch/lv2.wav" --format lv2 --plugin "$root/usr/lib/lv2/LOFTMERE.lv2" \
     --microphone 12 --set Mix=100 --tail 0.5 2>&1) ||
     fail "the installed loftmere-render could not render through the installed LV2: $lv2_out"
+
+# A factory preset by name, from the installed VST3's own copy.
+preset_out=$(cd "$scratch" && "$render" "$scratch/dry.wav" "$scratch/preset.wav" --preset "Hall Send" --tail 0.5 2>&1) ||
+    fail "the installed loftmere-render could not render the factory preset \"Hall Send\": $preset_out"
+level=$(sox "$scratch/preset.wav" -n trim 0.35 stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+awk -v level="$level" 'BEGIN { exit !(level > 0.001 && level < 1.0) }' ||
+    fail "the installed factory preset \"Hall Send\" plays no room after the note (peak $level)"
+echo "factory preset \"Hall Send\": the room rings on after the note at peak $level"
 
 # Mix 100 plays the room alone: its sound lasts into the silence after the note.
 for format in vst3 lv2; do

@@ -145,6 +145,48 @@ TEST_F (RenderTool, StartsFromASavedStateOrAPreset)
     }
 }
 
+TEST_F (RenderTool, APresetNameMeansTheFactoryPresetInThePlugInsBundle)
+{
+    const auto input = write_sine ("in.wav", 48000.0, 0.3);
+    const auto render_with = [&] (const juce::String& preset, const juce::String& format, const char* output)
+    {
+        return run_render_tool ({input.getFullPathName(),
+                                 file (output).getFullPathName(),
+                                 "--preset",
+                                 preset,
+                                 "--format",
+                                 format,
+                                 "--tail",
+                                 "0.3",
+                                 "--bits",
+                                 "32",
+                                 "--quiet"});
+    };
+    const auto shipped = juce::File (LOFTMERE_FACTORY_PRESET_SOURCES).getChildFile ("Drum Room.preset");
+    ASSERT_EQ (render_with (shipped.getFullPathName(), "vst3", "file.wav").exit_code, 0);
+
+    const auto expected = read (file ("file.wav"));
+    for (const auto& [name, format] :
+         {std::pair{"Drum Room", "vst3"}, {"drum room.preset", "vst3"}, {"Drum Room", "lv2"}})
+    {
+        const auto result = render_with (name, format, "named.wav");
+        ASSERT_EQ (result.exit_code, 0) << name << " " << format << ": " << result.output;
+        const auto rendered = read (file ("named.wav"));
+        ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples()) << name << " " << format;
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_NEAR (rendered.getSample (0, i), expected.getSample (0, i), 1e-6f)
+                << name << " " << format << " at " << i;
+    }
+
+    // Only plain names reach the factory folder.
+    for (const auto* name : {"No Such Preset", "../Drum Room", "presets/Drum Room"})
+    {
+        const auto result = render_with (name, "vst3", "refused.wav");
+        EXPECT_EQ (result.exit_code, 1) << name;
+        EXPECT_TRUE (result.output.contains ("cannot read")) << name << ": " << result.output;
+    }
+}
+
 TEST_F (RenderTool, EachMicrophoneSoundsItsOwnRoom)
 {
     const auto input = write_sine ("in.wav", 44100.0, 0.3);
