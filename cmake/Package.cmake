@@ -9,8 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo convolution reverb (VST3, LV2 and 
 set(CPACK_PACKAGE_DESCRIPTION
     "LOFTMERE places a signal in one of three recorded rooms, at one of 23 microphone
 positions, and blends the room with the dry sound. This package holds the VST3 and
-LV2 plug-ins, the Standalone application and loftmere-render, which renders audio
-files through the plug-in.")
+LV2 plug-ins, the Standalone application, their factory presets and loftmere-render,
+which renders audio files through the plug-in.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
