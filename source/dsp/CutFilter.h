@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 // Two-pole state-variable filter (topology-preserving, trapezoidal) with Butterworth damping.
 // Gives the high-pass and the low-pass of the same section; the cutoff glides through its
@@ -74,6 +73,17 @@ private:
     struct Recursion
     {
         double a11, a12, a21, a22, b1, b2, c0, c1, c2;
+
+        // One sample on both channels: returns the output and moves the states a (s1) and b (s2) on.
+        Pair step (Pair x, Pair& a, Pair& b) const noexcept
+        {
+            const Pair y = (c0 * x + c1 * a) + c2 * b;
+            const Pair next_a = (b1 * x + a12 * b) + a11 * a;
+            const Pair next_b = (b2 * x + a22 * b) + a21 * a;
+            a = next_a;
+            b = next_b;
+            return y;
+        }
     };
 
     static void run_channel (double x, double& s1, double& s2, double g, double denominator, double& hp_out, double& lp_out) noexcept
@@ -128,23 +138,57 @@ private:
         if (j == count)
             return;
 
-        const auto r = recursion_for<output> (std::min (cutoff.current, highest_cutoff_ratio * rate));
+        const auto r = still_recursion<output>();
         Pair a = { s1.left, s1.right };
         Pair b = { s2.left, s2.right };
         for (; j < count; ++j)
         {
-            Pair x;
-            std::memcpy (&x, &io[j], sizeof (x));
-            const Pair y = (r.c0 * x + r.c1 * a) + r.c2 * b;
-            const Pair next_a = (r.b1 * x + r.a12 * b) + r.a11 * a;
-            const Pair next_b = (r.b2 * x + r.a22 * b) + r.a21 * a;
-            a = next_a;
-            b = next_b;
-            std::memcpy (&io[j], &y, sizeof (y));
+            const Pair x = { io[j].left, io[j].right };
+            const auto y = r.step (x, a, b);
+            io[j] = { y[0], y[1] };
         }
+        keep_state (a, b);
+    }
+
+    template <StereoSample Outputs::*output>
+    Recursion still_recursion() const noexcept
+    {
+        return recursion_for<output> (std::min (cutoff.current, highest_cutoff_ratio * rate));
+    }
+
+    void keep_state (Pair a, Pair b) noexcept
+    {
         s1 = { a[0], a[1] };
         s2 = { b[0], b[1] };
         if (! std::isfinite (s1.left + s2.left + s1.right + s2.right)) [[unlikely]]
             reset_state();
     }
+
+    friend void cut_both_ends (CutFilter&, CutFilter&, StereoSample*, int) noexcept;
 };
+
+// The Low Cut section's high-pass followed by the High Cut section's low-pass over `count`
+// samples. With both cutoffs still the two recursions run in one pass, each overlapping the
+// other's wait for its previous sample.
+inline void cut_both_ends (CutFilter& low_cut, CutFilter& high_cut, StereoSample* io, int count) noexcept
+{
+    if (! low_cut.cutoff.is_still() || ! high_cut.cutoff.is_still())
+    {
+        low_cut.high_pass (io, count);
+        high_cut.low_pass (io, count);
+        return;
+    }
+    using Pair = CutFilter::Pair;
+    const auto low = low_cut.still_recursion<&CutFilter::Outputs::high_pass>();
+    const auto high = high_cut.still_recursion<&CutFilter::Outputs::low_pass>();
+    Pair la = { low_cut.s1.left, low_cut.s1.right }, lb = { low_cut.s2.left, low_cut.s2.right };
+    Pair ha = { high_cut.s1.left, high_cut.s1.right }, hb = { high_cut.s2.left, high_cut.s2.right };
+    for (int j = 0; j < count; ++j)
+    {
+        const Pair x = { io[j].left, io[j].right };
+        const auto y = high.step (low.step (x, la, lb), ha, hb);
+        io[j] = { y[0], y[1] };
+    }
+    low_cut.keep_state (la, lb);
+    high_cut.keep_state (ha, hb);
+}

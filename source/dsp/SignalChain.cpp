@@ -116,8 +116,7 @@ void SignalChain::process_chunk (float* left, float* right, int count, FFT& inpu
     engine.process (dry.data(), wet.data(), count);
     pre_delay.process (wet.data(), wet.data(), count);
     mix_dry_and_wet (count);
-    low_cut.high_pass (wet.data(), count);
-    high_cut.low_pass (wet.data(), count);
+    cut_both_ends (low_cut, high_cut, wet.data(), count);
     saturate (count);
 
     if (! give_output (left, right, count)) [[unlikely]]
