@@ -30,13 +30,13 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int seconds = 8;
 constexpr int warm_up = 48000; // every smoother at rest, the engine's levels all running
-constexpr int runs = 5;
+constexpr int runs = 9;
 
 double thread_cpu_seconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
 }
 
 juce::AudioBuffer<float> noise (int length)
@@ -53,8 +53,9 @@ juce::AudioBuffer<float> noise (int length)
 bool load_default_room (FastConvolution& engine)
 {
     int size = 0;
-    const auto* data = BinaryData::getNamedResource (Microphones::table[(size_t) Microphones::default_index].resource, size);
-    return data != nullptr && engine.load_ir (data, (size_t) size);
+    const auto* data =
+        BinaryData::getNamedResource (Microphones::table[(size_t)Microphones::default_index].resource, size);
+    return data != nullptr && engine.load_ir (data, (size_t)size);
 }
 
 // Something that processes a stereo buffer block by block, timed over the part after the
@@ -65,7 +66,8 @@ struct Subject
     std::function<void (juce::AudioBuffer<float>&)> process_block;
 };
 
-double ns_per_sample (Subject& subject, const juce::AudioBuffer<float>& input, int block, juce::AudioBuffer<float>* output)
+double
+ns_per_sample (Subject& subject, const juce::AudioBuffer<float>& input, int block, juce::AudioBuffer<float>* output)
 {
     auto buffer = input;
     double started = 0.0;
@@ -82,7 +84,7 @@ double ns_per_sample (Subject& subject, const juce::AudioBuffer<float>& input, i
     const auto elapsed = thread_cpu_seconds() - started;
     if (output != nullptr)
         *output = buffer;
-    return elapsed * 1e9 / (double) timed;
+    return elapsed * 1e9 / (double)timed;
 }
 
 struct Instances
@@ -94,8 +96,8 @@ struct Instances
 
         engine_owner.prepareToPlay (rate, block);
         engine_owner.wait_for_response();
-        engine_input.resize ((size_t) block);
-        engine_output.resize ((size_t) block);
+        engine_input.resize ((size_t)block);
+        engine_output.resize ((size_t)block);
 
         silent_chain.prepare (rate, block, {});
         old_silent_chain.prepare (rate, block, {});
@@ -124,26 +126,26 @@ void run_chain (Chain& chain, juce::AudioBuffer<float>& block, FFT& input_feed, 
 void measure (int block)
 {
     Instances instances (block);
-    const auto input = noise ((int) rate * seconds);
+    const auto input = noise ((int)rate * seconds);
 
-    Subject subjects[] {
-        { "processor, whole", [&] (auto& b) { instances.processor.processBlock (b, instances.midi); } },
-        { "engine alone, same room",
-          [&] (auto& b)
-          {
-              juce::ScopedNoDenormals no_denormals;
-              const auto n = b.getNumSamples();
-              for (int i = 0; i < n; ++i)
-                  instances.engine_input[(size_t) i] = { b.getSample (0, i), b.getSample (1, i) };
-              instances.engine_owner.engine().process (instances.engine_input.data(), instances.engine_output.data(), n);
-          } },
+    Subject subjects[]{
+        {"processor, whole", [&] (auto& b) { instances.processor.processBlock (b, instances.midi); }},
+        {"engine alone, same room",
+         [&] (auto& b)
+         {
+             juce::ScopedNoDenormals no_denormals;
+             const auto n = b.getNumSamples();
+             for (int i = 0; i < n; ++i)
+                 instances.engine_input[(size_t)i] = {b.getSample (0, i), b.getSample (1, i)};
+             instances.engine_owner.engine().process (instances.engine_input.data(), instances.engine_output.data(), n);
+         }},
         // Without a response the engine still runs its transforms, on empty kernels.
-        { "chain alone (no response)",
-          [&] (auto& b) { run_chain (instances.silent_chain, b, instances.input_feed, instances.output_feed); } },
-        { "earlier chain alone (no response)",
-          [&] (auto& b) { run_chain (instances.old_silent_chain, b, instances.input_feed, instances.output_feed); } },
-        { "earlier chain, same room",
-          [&] (auto& b) { run_chain (instances.old_chain, b, instances.input_feed, instances.output_feed); } },
+        {"chain alone (no response)",
+         [&] (auto& b) { run_chain (instances.silent_chain, b, instances.input_feed, instances.output_feed); }},
+        {"earlier chain alone (no response)",
+         [&] (auto& b) { run_chain (instances.old_silent_chain, b, instances.input_feed, instances.output_feed); }},
+        {"earlier chain, same room",
+         [&] (auto& b) { run_chain (instances.old_chain, b, instances.input_feed, instances.output_feed); }},
     };
 
     std::vector<double> best (std::size (subjects), 1e300);
@@ -162,8 +164,8 @@ void measure (int block)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < old_output.getNumSamples(); ++i)
         {
-            peak = std::max (peak, (double) std::abs (old_output.getSample (c, i)));
-            worst = std::max (worst, (double) std::abs (new_output.getSample (c, i) - old_output.getSample (c, i)));
+            peak = std::max (peak, (double)std::abs (old_output.getSample (c, i)));
+            worst = std::max (worst, (double)std::abs (new_output.getSample (c, i) - old_output.getSample (c, i)));
         }
 
     // The chain's share: the whole minus the engine alone on the same room.
@@ -193,7 +195,7 @@ int main()
     std::printf ("| block | processor | engine alone | chain share | earlier chain + engine | earlier chain share | "
                  "share ratio | whole ratio | chain, no response | earlier chain, no response | output vs earlier |\n");
     std::printf ("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const auto block : { 128, 32, 512 })
+    for (const auto block : {128, 32, 512})
         measure (block);
     return 0;
 }

@@ -32,8 +32,10 @@ struct ChainSettings
 // a control that has come to rest is a constant for the whole block, Drive at 0 skips the
 // saturation, the cut sections run with fixed coefficients on both channels at once, a
 // pre-delay on a whole number of samples is a copy, and a spectrum queue that nobody empties
-// costs nothing. While a control glides each stage steps through it sample by sample as
-// before; both ways give the same output.
+// costs nothing. While a control glides each stage steps through it sample by sample; both
+// ways give the same output. The cut sections always run: even at their ends
+// (20 Hz, 20 kHz) they shape the sound, the Low Cut taking away what lies below 20 Hz and the
+// High Cut being 3 dB down at 20 kHz, so leaving them out would change the output.
 //
 // Threads: `prepare` and `release` come from the control thread while processing is stopped;
 // `update`, `process` and `feed_bypassed` run on the audio thread and never allocate or lock.
