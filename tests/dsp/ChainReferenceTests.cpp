@@ -74,11 +74,11 @@ std::vector<int> ragged_blocks()
 }
 
 template <typename Chain>
-juce::AudioBuffer<float> run (const Schedule& schedule, const std::vector<int>& blocks, int max_block)
+juce::AudioBuffer<float> run (const Schedule& schedule, const std::vector<int>& blocks, int max_block, double host_rate)
 {
     Chain chain;
     EXPECT_TRUE (chain.engine.load_response (decaying_noise_response()));
-    chain.prepare (rate, max_block, schedule (0));
+    chain.prepare (host_rate, max_block, schedule (0));
     FFT input_feed, output_feed;
     auto buffer = programme();
     int start = 0;
@@ -93,10 +93,11 @@ juce::AudioBuffer<float> run (const Schedule& schedule, const std::vector<int>& 
 }
 
 // The largest difference between the chains' outputs, relative to the reference's peak.
-double relative_difference (const Schedule& schedule, const std::vector<int>& blocks, int max_block)
+double
+relative_difference (const Schedule& schedule, const std::vector<int>& blocks, int max_block, double host_rate = rate)
 {
-    const auto expected = run<reference_chain::ReferenceChain> (schedule, blocks, max_block);
-    const auto actual = run<SignalChain> (schedule, blocks, max_block);
+    const auto expected = run<reference_chain::ReferenceChain> (schedule, blocks, max_block, host_rate);
+    const auto actual = run<SignalChain> (schedule, blocks, max_block, host_rate);
     double peak = 0.0, worst = 0.0;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
@@ -228,6 +229,17 @@ TEST (ChainAgainstReference, BlocksLongerThanTheScratchAreSplit)
         SCOPED_TRACE (c.name);
         EXPECT_LT (relative_difference (c.schedule, blocks, 256), 1e-6);
     }
+}
+
+TEST (ChainAgainstReference, SameOutputAtOtherRates)
+{
+    // At 22050 Hz the High Cut's end lies above half the rate and is held below it.
+    for (const auto host_rate : {22050.0, 44100.0, 96000.0})
+        for (const auto& c : cases())
+        {
+            SCOPED_TRACE (testing::Message() << c.name << " at " << host_rate << " Hz");
+            EXPECT_LT (relative_difference (c.schedule, ragged_blocks(), 1024, host_rate), 1e-6);
+        }
 }
 
 TEST (ChainAgainstReference, ProcessingNeverAllocates)
