@@ -138,7 +138,7 @@ private:
         if (j == count)
             return;
 
-        const auto r = still_recursion<output>();
+        const auto& r = still_recursion<output>();
         Pair a = { s1.left, s1.right };
         Pair b = { s2.left, s2.right };
         for (; j < count; ++j)
@@ -150,10 +150,21 @@ private:
         keep_state (a, b);
     }
 
+    // The recursion for the cutoff at rest, worked out again only when the cutoff, the rate or
+    // the output asked for changed.
     template <StereoSample Outputs::*output>
-    Recursion still_recursion() const noexcept
+    const Recursion& still_recursion() noexcept
     {
-        return recursion_for<output> (std::min (cutoff.current, highest_cutoff_ratio * rate));
+        const auto fc = std::min (cutoff.current, highest_cutoff_ratio * rate);
+        constexpr bool high = output == &Outputs::high_pass;
+        if (fc != recursion_cutoff || rate != recursion_rate || high != recursion_high_pass)
+        {
+            recursion = recursion_for<output> (fc);
+            recursion_cutoff = fc;
+            recursion_rate = rate;
+            recursion_high_pass = high;
+        }
+        return recursion;
     }
 
     void keep_state (Pair a, Pair b) noexcept
@@ -163,6 +174,11 @@ private:
         if (! std::isfinite (s1.left + s2.left + s1.right + s2.right)) [[unlikely]]
             reset_state();
     }
+
+    Recursion recursion {};
+    double recursion_cutoff = -1.0;
+    double recursion_rate = 0.0;
+    bool recursion_high_pass = false;
 
     friend void cut_both_ends (CutFilter&, CutFilter&, StereoSample*, int) noexcept;
 };
