@@ -19,10 +19,18 @@ public:
     // Audio thread: queues one sample, or drops it when the queue is full. Wait-free.
     void push (float sample) noexcept;
 
+    // Audio thread: queues `count` samples, or as many of the first ones as there is room
+    // for. Wait-free; with the queue full (nobody reading) it costs one look at the reader's
+    // position.
+    void push (const float* samples, int count) noexcept;
+
     // Reader: takes the oldest queued sample; false when the queue is empty.
     bool pull (float& sample) noexcept;
 
     int num_queued() const noexcept { return fifo.getNumReady(); }
+
+    // Whether nothing more fits until the reader takes some (no window reads, say).
+    bool is_full() const noexcept { return fifo.getFreeSpace() == 0; }
 
     // Written by the control thread when the host rate changes, read by the display.
     void set_sample_rate (float rate) noexcept { sample_rate.store (rate, std::memory_order_relaxed); }

@@ -38,10 +38,14 @@ void SignalChain::prepare (double sample_rate, int maximum_block_size, const Cha
     host_rate = (float) sample_rate;
     pre_delay.prepare ((double) (float) sample_rate, maximum_block_size);
     pre_delay.time.coefficient = 0.005f;
+    applied_valid = false;
 
     const auto chunk = (size_t) juce::jmax (default_chunk, maximum_block_size);
     dry.assign (chunk, {});
     wet.assign (chunk, {});
+    glide.assign (chunk, 0.0);
+    glide_float.assign (chunk, 0.0f);
+    feed.assign (chunk, 0.0f);
 
     engine.prepare (sample_rate, maximum_block_size, size_of (settings.size_percent));
 }
@@ -67,6 +71,16 @@ void SignalChain::update (const ChainSettings& settings) noexcept
     s.drive_percent = finite_or (settings.drive_percent, defaults.drive_percent);
     s.size_percent = finite_or (settings.size_percent, defaults.size_percent);
 
+    // Every block tells the engine the Size: it counts the calls to pace its derivations.
+    engine.stretch (100.0, size_of (s.size_percent), false);
+
+    if (applied_valid && s.input_db == applied.input_db && s.output_db == applied.output_db
+        && s.pre_delay == applied.pre_delay && s.mix_percent == applied.mix_percent && s.high_cut == applied.high_cut
+        && s.low_cut == applied.low_cut && s.drive_percent == applied.drive_percent)
+        return;
+    applied = s;
+    applied_valid = true;
+
     input_gain.target = (double) decibels_to_gain (s.input_db);
     output_gain.target = (double) decibels_to_gain (s.output_db);
     pre_delay.time.target = (host_rate * 0.001f) * (std::exp (5.7071104f * s.pre_delay) - 1.0f);
@@ -74,7 +88,6 @@ void SignalChain::update (const ChainSettings& settings) noexcept
     high_cut.cutoff.target = (double) ((1.0f - s.high_cut) * 1000.0f + (1.0f - std::exp (3.0f * s.high_cut)) * -20000.0f / 19.085537f);
     low_cut.cutoff.target = (double) ((1.0f - s.low_cut) * 20.0f + (1.0f - std::exp (3.0f * s.low_cut)) * -300.0f / 19.085537f);
     drive.target = (double) s.drive_percent * 0.01;
-    engine.stretch (100.0, size_of (s.size_percent), false);
 }
 
 void SignalChain::process (juce::AudioBuffer<float>& buffer, int right_channel, FFT& input_feed, FFT& output_feed) noexcept
@@ -98,40 +111,105 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int right_channel, 
 void SignalChain::process_chunk (float* left, float* right, int count, FFT& input_feed, FFT& output_feed) noexcept
 {
     // The engine's output for a sample depends only on its input, so the gained input of the
-    // whole chunk is convolved in one call before the rest of the chain runs sample by sample.
-    for (int j = 0; j < count; ++j)
+    // whole chunk is convolved in one call; then each stage runs over the chunk in turn.
+    take_input (left, right, count, input_feed);
+    engine.process (dry.data(), wet.data(), count);
+    pre_delay.process (wet.data(), wet.data(), count);
+    mix_dry_and_wet (count);
+    cut_both_ends (low_cut, high_cut, wet.data(), count);
+    saturate (count);
+
+    if (! give_output (left, right, count)) [[unlikely]]
+        start_again_from_silence (left, right, count);
+
+    if (! output_feed.is_full())
+        output_feed.push (left, count);
+}
+
+void SignalChain::take_input (const float* left, const float* right, int count, FFT& input_feed) noexcept
+{
+    auto* x = dry.data();
+    if (input_gain.is_still())
     {
-        const auto g = input_gain.advanced();
-        const StereoSample s { sane_input (left[j]) * g, sane_input (right[j]) * g };
-        input_feed.push ((float) s.left);
-        dry[(size_t) j] = s;
+        const auto g = input_gain.current;
+        for (int j = 0; j < count; ++j)
+            x[j] = { sane_input (left[j]) * g, sane_input (right[j]) * g };
+    }
+    else
+    {
+        input_gain.advance_into (glide.data(), count);
+        for (int j = 0; j < count; ++j)
+            x[j] = { sane_input (left[j]) * glide[(size_t) j], sane_input (right[j]) * glide[(size_t) j] };
     }
 
-    engine.process (dry.data(), wet.data(), count);
+    if (input_feed.is_full())
+        return;
+    for (int j = 0; j < count; ++j)
+        feed[(size_t) j] = (float) x[j].left;
+    input_feed.push (feed.data(), count);
+}
 
-    bool all_finite = true;
-
+void SignalChain::mix_dry_and_wet (int count) noexcept
+{
+    const auto* s = dry.data();
+    auto* d = wet.data();
+    if (mix.is_still())
+    {
+        const auto m = (double) mix.current;
+        for (int j = 0; j < count; ++j)
+            d[j] = { s[j].left + m * (d[j].left - s[j].left), s[j].right + m * (d[j].right - s[j].right) };
+        return;
+    }
+    mix.advance_into (glide_float.data(), count);
     for (int j = 0; j < count; ++j)
     {
-        const auto s = dry[(size_t) j];
-        const auto d = pre_delay.processed (wet[(size_t) j]);
-        const auto m = (double) mix.advanced();
-        StereoSample y { s.left + m * (d.left - s.left), s.right + m * (d.right - s.right) };
-        y = low_cut.processed (y).high_pass;
-        y = high_cut.processed (y).low_pass;
-        const auto r = drive.advanced();
-        const StereoSample z { y.left + r * (std::tanh (5.0 * y.left) - y.left),
-                               y.right + r * (std::tanh (5.0 * y.right) - y.right) };
-        const auto o = output_gain.advanced();
-        const StereoSample f { z.left * o, z.right * o };
+        const auto m = (double) glide_float[(size_t) j];
+        d[j] = { s[j].left + m * (d[j].left - s[j].left), s[j].right + m * (d[j].right - s[j].right) };
+    }
+}
+
+void SignalChain::saturate (int count) noexcept
+{
+    // At rest at 0 (or a rounding step from it, which moves no output sample) Drive does
+    // nothing.
+    if (drive.is_still() && std::abs (drive.current) < 1.0e-30)
+        return;
+    drive.advance_into (glide.data(), count);
+    auto* y = wet.data();
+    for (int j = 0; j < count; ++j)
+    {
+        const auto r = glide[(size_t) j];
+        y[j] = { y[j].left + r * (std::tanh (5.0 * y[j].left) - y[j].left),
+                 y[j].right + r * (std::tanh (5.0 * y[j].right) - y[j].right) };
+    }
+}
+
+bool SignalChain::give_output (float* left, float* right, int count) noexcept
+{
+    const auto* z = wet.data();
+    bool all_finite = true;
+    if (output_gain.is_still())
+    {
+        const auto o = output_gain.current;
+        for (int j = 0; j < count; ++j)
+        {
+            const StereoSample f { z[j].left * o, z[j].right * o };
+            all_finite &= std::isfinite (f.left) & std::isfinite (f.right);
+            left[j] = (float) f.left;
+            right[j] = (float) f.right;
+        }
+        return all_finite;
+    }
+    output_gain.advance_into (glide.data(), count);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto o = glide[(size_t) j];
+        const StereoSample f { z[j].left * o, z[j].right * o };
         all_finite &= std::isfinite (f.left) & std::isfinite (f.right);
-        output_feed.push ((float) f.left);
         left[j] = (float) f.left;
         right[j] = (float) f.right;
     }
-
-    if (! all_finite) [[unlikely]]
-        start_again_from_silence (left, right, count);
+    return all_finite;
 }
 
 void SignalChain::start_again_from_silence (float* left, float* right, int count) noexcept
@@ -152,9 +230,6 @@ void SignalChain::feed_bypassed (const juce::AudioBuffer<float>& buffer, FFT& in
     if (buffer.getNumChannels() <= 0)
         return;
     const auto* channel = buffer.getReadPointer (0);
-    for (int j = 0; j < buffer.getNumSamples(); ++j)
-    {
-        input_feed.push (channel[j]);
-        output_feed.push (channel[j]);
-    }
+    input_feed.push (channel, buffer.getNumSamples());
+    output_feed.push (channel, buffer.getNumSamples());
 }

@@ -28,6 +28,15 @@ struct ChainSettings
 // pre-delay of the wet signal, dry/wet mix, Low Cut and High Cut sections, drive and output
 // gain. Controls reach the audio through per-sample smoothers.
 //
+// The chain works a block at a time, stage by stage, and does only the work a setting needs:
+// a control that has come to rest is a constant for the whole block, Drive at 0 skips the
+// saturation, the cut sections run with fixed coefficients on both channels at once, a
+// pre-delay on a whole number of samples is a copy, and a spectrum queue that nobody empties
+// costs nothing. While a control glides each stage steps through it sample by sample; both
+// ways give the same output. The cut sections always run: even at their ends
+// (20 Hz, 20 kHz) they shape the sound, the Low Cut taking away what lies below 20 Hz and the
+// High Cut being 3 dB down at 20 kHz, so leaving them out would change the output.
+//
 // Threads: `prepare` and `release` come from the control thread while processing is stopped;
 // `update`, `process` and `feed_bypassed` run on the audio thread and never allocate or lock.
 class SignalChain
@@ -56,6 +65,10 @@ public:
 private:
     void process_chunk (float* left, float* right, int count, FFT& input_feed, FFT& output_feed) noexcept;
     void start_again_from_silence (float* left, float* right, int count) noexcept;
+    void take_input (const float* left, const float* right, int count, FFT& input_feed) noexcept;
+    void mix_dry_and_wet (int count) noexcept;
+    void saturate (int count) noexcept;
+    bool give_output (float* left, float* right, int count) noexcept;
 
     Smoother<double> input_gain;
     Smoother<double> output_gain;
@@ -66,7 +79,17 @@ private:
     float host_rate = 44100.0f;
     Delay<float> pre_delay;
 
-    // Scratch for one chunk of gained input and its convolution, sized by `prepare`.
+    // The controls' values behind the smoothers' targets, so a block whose controls did not
+    // change skips working them out again.
+    ChainSettings applied;
+    bool applied_valid = false;
+
+    // Scratch for one chunk, sized by `prepare`: the gained input, its convolution (which then
+    // becomes the chain's output as the stages run on it), the values of a gliding control and
+    // the left samples for a spectrum.
     std::vector<StereoSample> dry;
     std::vector<StereoSample> wet;
+    std::vector<double> glide;
+    std::vector<float> glide_float;
+    std::vector<float> feed;
 };
