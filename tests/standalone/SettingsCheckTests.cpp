@@ -6,10 +6,12 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -26,17 +28,20 @@ juce::String encoded_block (size_t size)
 class Folder
 {
 public:
-    Folder()
-        : path (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("loftmere-settings", "")
-                    .getFullPathName()
-                    .toStdString())
-    {
-        std::filesystem::create_directories (path);
-    }
+    // mkdtemp: a name picked and then created would race with tests running in parallel.
+    Folder() : path (make_folder()) {}
     ~Folder() { std::filesystem::remove_all (path); }
 
     const std::filesystem::path path;
+
+private:
+    static std::filesystem::path make_folder()
+    {
+        auto pattern = (std::filesystem::temp_directory_path() / "loftmere-settings-XXXXXX").string();
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot make a temporary folder");
+        return pattern;
+    }
 };
 
 void write_text (const std::filesystem::path& file, const std::string& text)
