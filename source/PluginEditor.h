@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "gui/Knob.h"
+#include "gui/PresetBox.h"
 #include "gui/Room.h"
 #include "gui/RotarySliderStyle.h"
 #include "gui/Spectrum.h"
@@ -64,7 +65,7 @@ public:
     Spectrum input_spectrum;
     Spectrum output_spectrum;
     Utilities::PresetManager* preset_manager;
-    juce::ComboBox preset_box;
+    PresetBox preset_box;
     juce::TextButton save_button{"Save"};
     juce::TextButton delete_button{"Delete"};
     Knob input_slider, mix_slider, size_slider, pre_delay_slider, low_cut_slider, high_cut_slider, drive_slider,

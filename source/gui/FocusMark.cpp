@@ -4,9 +4,21 @@
 
 namespace focus_mark
 {
+namespace
+{
+// Whether `control` and every component between it and `window` are visible.
+bool visible_within (const juce::Component& window, const juce::Component& control)
+{
+    for (auto* part = &control; part != &window; part = part->getParentComponent())
+        if (part == nullptr || !part->isVisible())
+            return false;
+    return true;
+}
+} // namespace
+
 juce::Rectangle<float> area (const juce::Component& window, const juce::Component* focused)
 {
-    if (focused == nullptr || focused == &window || !window.isParentOf (focused) || !focused->isShowing())
+    if (focused == nullptr || focused == &window || !window.isParentOf (focused) || !visible_within (window, *focused))
         return {};
     if (dynamic_cast<const Knob*> (focused) != nullptr)
     {
