@@ -40,7 +40,7 @@ void Knob::mouseDrag (const juce::MouseEvent& event)
     dragging_fine = is_fine (event.mods);
     const auto movement = event.position - last_position;
     last_position = event.position;
-    effective_position += movement * (dragging_fine ? (float) fine_share : 1.0f);
+    effective_position += movement * (dragging_fine ? (float)fine_share : 1.0f);
     juce::Slider::mouseDrag (event.withNewPosition (effective_position));
 }
 
@@ -49,8 +49,8 @@ void Knob::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheel
     auto details = wheel;
     if (is_fine (event.mods))
     {
-        details.deltaX *= (float) fine_share;
-        details.deltaY *= (float) fine_share;
+        details.deltaX *= (float)fine_share;
+        details.deltaY *= (float)fine_share;
     }
     juce::Slider::mouseWheelMove (event, details);
 }

@@ -11,7 +11,7 @@ namespace playing_text
 // names none.
 inline juce::String microphone_name (int index)
 {
-    return Microphones::table[(size_t) Microphones::valid_or_default (index)].label;
+    return Microphones::table[(size_t)Microphones::valid_or_default (index)].label;
 }
 
 // "Room 2 · Ledge 1".

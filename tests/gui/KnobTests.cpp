@@ -141,8 +141,8 @@ TEST (Knob, NormalDragsStickAtTheDetentFineDragsPassIt)
         double end;
     };
     const Case cases[]{
-        {"near it from below", {{10.0f, left_button}}, detent},  // 44.0
-        {"near it from above", {{12.5f, left_button}}, detent},  // 45.0
+        {"near it from below", {{10.0f, left_button}}, detent}, // 44.0
+        {"near it from above", {{12.5f, left_button}}, detent}, // 45.0
         {"beyond its reach", {{15.0f, left_button}}, 46.0},
         {"fine, near it", {{100.0f, left_button_shift}}, 44.0},
         {"past it and back", {{30.0f, left_button}, {-20.0f, left_button}}, detent},

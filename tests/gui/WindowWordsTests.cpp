@@ -60,7 +60,7 @@ juce::File write_response (const juce::File& file)
     juce::AudioBuffer<float> audio (1, 4800);
     audio.clear();
     for (int i = 0; i < 4800; ++i)
-        audio.setSample (0, i, (float) std::pow (0.999, i) * (i % 7 == 0 ? 0.5f : -0.2f));
+        audio.setSample (0, i, (float)std::pow (0.999, i) * (i % 7 == 0 ? 0.5f : -0.2f));
     file.deleteFile();
     auto stream = file.createOutputStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -120,9 +120,9 @@ TEST (WindowWords, DoubleClickResetsAKnobToItsDefault)
         auto& knob = *editor.sliders[i];
         knob.setValue (knob.proportionOfLengthToValue (0.83), juce::sendNotificationSync);
         knob.mouseDoubleClick (click_event (knob, 2));
-        EXPECT_FLOAT_EQ ((float) knob.getValue(), ParameterIds::table[i].default_value) << i;
-        EXPECT_FLOAT_EQ (parameter (window, ParameterIds::table[i].id).convertFrom0to1 (
-                             parameter (window, ParameterIds::table[i].id).getValue()),
+        EXPECT_FLOAT_EQ ((float)knob.getValue(), ParameterIds::table[i].default_value) << i;
+        EXPECT_FLOAT_EQ (parameter (window, ParameterIds::table[i].id)
+                             .convertFrom0to1 (parameter (window, ParameterIds::table[i].id).getValue()),
                          ParameterIds::table[i].default_value)
             << i;
     }
@@ -133,7 +133,7 @@ TEST (WindowWords, SizeSticksWhereTheRoomPlaysAsRecorded)
     OpenWindow window (5);
     auto& size = window.editor->size_slider;
     ASSERT_TRUE (size.detent().has_value());
-    EXPECT_NEAR (SignalChain::size_of ((float) *size.detent()), 100.0, 1e-5) << "Size " << *size.detent();
+    EXPECT_NEAR (SignalChain::size_of ((float)*size.detent()), 100.0, 1e-5) << "Size " << *size.detent();
 
     // A drag from 40 % that comes within reach stops there, and so does the parameter.
     size.setValue (40.0, juce::sendNotificationSync);
@@ -141,7 +141,7 @@ TEST (WindowWords, SizeSticksWhereTheRoomPlaysAsRecorded)
     auto drag = click_event (size, 1).withNewPosition (juce::Point<float> (40.0f, 30.0f));
     size.mouseDrag (drag);
     size.mouseUp (drag);
-    EXPECT_EQ ((float) size.getValue(), ParameterIds::size_as_recorded);
+    EXPECT_EQ ((float)size.getValue(), ParameterIds::size_as_recorded);
     EXPECT_EQ (dynamic_cast<FiniteParameter&> (parameter (window, ParameterIds::size)).get(),
                ParameterIds::size_as_recorded);
     EXPECT_EQ (window.editor->readouts[2]->text(), "44.4 %");
