@@ -30,6 +30,7 @@ void Knob::mouseDown (const juce::MouseEvent& event)
 {
     drag_start = last_position = effective_position = event.position;
     dragging_fine = is_fine (event.mods);
+    drag_moved = false;
     juce::Slider::mouseDown (event);
 }
 
@@ -41,6 +42,7 @@ void Knob::mouseDrag (const juce::MouseEvent& event)
     const auto movement = event.position - last_position;
     last_position = event.position;
     effective_position += movement * (dragging_fine ? (float)fine_share : 1.0f);
+    drag_moved = drag_moved || effective_position != drag_start;
     juce::Slider::mouseDrag (event.withNewPosition (effective_position));
 }
 
@@ -57,7 +59,7 @@ void Knob::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheel
 
 double Knob::snapValue (double attempted_value, DragMode mode)
 {
-    if (mode != absoluteDrag || dragging_fine || !detent_value.has_value())
+    if (mode != absoluteDrag || dragging_fine || !drag_moved || !detent_value.has_value())
         return attempted_value;
     const auto reach = detent_reach * (getMaximum() - getMinimum());
     return std::abs (attempted_value - *detent_value) <= reach ? *detent_value : attempted_value;

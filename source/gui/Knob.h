@@ -52,4 +52,6 @@ private:
     juce::Point<float> last_position;
     juce::Point<float> effective_position;
     bool dragging_fine = false;
+    // A click alone never moves the knob onto its detent.
+    bool drag_moved = false;
 };

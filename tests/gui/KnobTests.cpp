@@ -155,6 +155,12 @@ TEST (Knob, NormalDragsStickAtTheDetentFineDragsPassIt)
         EXPECT_NEAR (test.knob.getValue(), c.end, 1e-9) << c.what;
     }
 
+    // A click near it leaves the knob where it was.
+    TestKnob clicked (45.0);
+    clicked.knob.set_detent (detent);
+    clicked.drag ({{0.0f, left_button}});
+    EXPECT_EQ (clicked.knob.getValue(), 45.0);
+
     // A knob without a detent goes where it is dragged.
     TestKnob plain (40.0);
     plain.drag ({{10.0f, left_button}});
