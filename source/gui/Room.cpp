@@ -126,7 +126,7 @@ Room::Room()
         {
             const auto index = Microphones::first_index_of_room (room) + (int) b;
             mics[b].setTooltip (playing_text::of_microphone (index));
-            mics[b].setTitle ("Microphone " + playing_text::microphone_name (index));
+            mics[b].setTitle ("Room " + juce::String (room) + " microphone " + playing_text::microphone_name (index));
             mics[b].setDescription ("Plays room " + juce::String (room) + " as heard from this position");
         }
     };

@@ -179,6 +179,8 @@ TEST (WindowWords, EveryControlHasANameForScreenReaders)
         EXPECT_TRUE (handler->getTitle().isNotEmpty()) << control->getTitle();
         titles.insert (handler->getTitle());
     }
+    // No two alike: the microphones say their room too.
+    EXPECT_EQ (titles.size(), controls.size());
     // Knobs by their parameters' names, and they can take the keyboard focus.
     for (size_t i = 0; i < editor.sliders.size(); ++i)
     {
@@ -186,7 +188,7 @@ TEST (WindowWords, EveryControlHasANameForScreenReaders)
                    juce::String (ParameterIds::table[i].id.data(), ParameterIds::table[i].id.size()));
         EXPECT_TRUE (editor.sliders[i]->getWantsKeyboardFocus());
     }
-    EXPECT_EQ (editor.room.plan2.mics[8].getTitle(), "Microphone Ledge 1");
+    EXPECT_EQ (editor.room.plan2.mics[8].getTitle(), "Room 2 microphone Ledge 1");
     EXPECT_EQ (accessible_value (editor.preset_box), "No preset selected");
 }
 
