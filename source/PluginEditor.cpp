@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 #include "Microphones.h"
 #include "ParameterIds.h"
+#include "ParameterLayout.h"
 #include "gui/EmbeddedImage.h"
 #include "gui/FocusMark.h"
 #include "gui/Palette.h"
@@ -36,6 +37,18 @@ constexpr const char* knob_descriptions[]{
     "Soft saturation",
     "Output gain",
 };
+
+// What each knob's value means in the unit its text shows (the others show their value).
+const std::function<double (double)> shown_numbers[]{
+    nullptr,
+    nullptr,
+    nullptr,
+    ParameterMapping::pre_delay_ms,
+    ParameterMapping::low_cut_hz,
+    ParameterMapping::high_cut_hz,
+    nullptr,
+    nullptr,
+};
 } // namespace
 
 const juce::String AudioPluginAudioProcessorEditor::response_file_patterns{"*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg"};
@@ -59,9 +72,13 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
         const juce::String name (id.data(), id.size());
         attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             owner.parameters, name, *sliders[i]);
-        // Screen readers read the value as the window writes it, "16.3 ms".
+        // Screen readers read the value as the window writes it, "16.3 ms", and a value typed
+        // into the knob's readout, or given by a screen reader, is a number in that unit.
         sliders[i]->textFromValueFunction = [host_text = sliders[i]->textFromValueFunction] (double value)
         { return Knob::spaced_unit (host_text (value)); };
+        sliders[i]->set_shown_number (shown_numbers[i]);
+        sliders[i]->valueFromTextFunction = [knob = sliders[i]] (const juce::String& text)
+        { return knob->value_for_text (text).value_or (knob->getValue()); };
         sliders[i]->setTitle (name);
         sliders[i]->setDescription (knob_descriptions[i]);
         sliders[i]->setTooltip (name + ": " + knob_descriptions[i]);

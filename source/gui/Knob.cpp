@@ -1,4 +1,7 @@
 #include "Knob.h"
+#include "NumberText.h"
+
+#include <cmath>
 
 Knob::Knob()
 {
@@ -22,6 +25,32 @@ juce::String Knob::spaced_unit (const juce::String& text)
     if (last_digit < 0 || last_digit + 1 >= text.length() || text[last_digit + 1] == ' ')
         return text;
     return text.substring (0, last_digit + 1) + " " + text.substring (last_digit + 1);
+}
+
+void Knob::set_shown_number (std::function<double (double)> value_to_shown) { to_shown = std::move (value_to_shown); }
+
+double Knob::shown_number (double value) const { return to_shown ? to_shown (value) : value; }
+
+std::optional<double> Knob::value_for_text (const juce::String& typed) const
+{
+    const auto number = number_in (typed);
+    if (!number.has_value() || std::isnan (*number))
+        return std::nullopt;
+    double low = getMinimum();
+    double high = getMaximum();
+    if (*number <= shown_number (low))
+        return low;
+    if (*number >= shown_number (high))
+        return high;
+    // The mappings rise steadily: halving the interval finds the value to double precision.
+    for (int step = 0; step < 200 && low < high; ++step)
+    {
+        const auto middle = 0.5 * (low + high);
+        if (middle <= low || middle >= high)
+            break;
+        (shown_number (middle) < *number ? low : high) = middle;
+    }
+    return std::abs (shown_number (low) - *number) <= std::abs (shown_number (high) - *number) ? low : high;
 }
 
 juce::String Knob::value_text() { return spaced_unit (getTextFromValue (getValue())); }

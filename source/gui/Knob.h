@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 // One of the window's rotary knobs: a vertical drag turns it, Shift (or Ctrl/Cmd) held while
@@ -26,6 +27,13 @@ public:
     // Inserts a space between a number and the unit that follows it.
     static juce::String spaced_unit (const juce::String& text);
 
+    // What the knob's value means in the unit its text shows (milliseconds for a 0..1 control,
+    // say), rising with the value; without one, the value itself.
+    void set_shown_number (std::function<double (double value)> value_to_shown);
+    // The value whose text shows the number a user typed ("16.3", "16.3 ms"), the ends for
+    // numbers beyond them; nothing for text that is no number.
+    std::optional<double> value_for_text (const juce::String& typed) const;
+
     // Drag speed with fine modifiers held, as a share of the normal speed.
     static constexpr double fine_share = 0.1;
     // How near the detent (as a share of the range) a normal drag stops on it.
@@ -46,7 +54,10 @@ private:
     // Steps the value by a share of the range, kept within it.
     void step_by (double share);
 
+    double shown_number (double value) const;
+
     std::optional<double> detent_value;
+    std::function<double (double)> to_shown;
     // Where the drag would be had every fine stretch been dragged at the normal speed.
     juce::Point<float> drag_start;
     juce::Point<float> last_position;

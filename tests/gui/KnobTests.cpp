@@ -184,6 +184,45 @@ TEST (Knob, ValueTextHasASpaceBeforeItsUnit)
         EXPECT_EQ (Knob::spaced_unit (c.text), juce::String (c.spaced)) << c.text;
 }
 
+TEST (Knob, TypedNumbersAreReadInTheUnitItShows)
+{
+    Knob delay;
+    delay.setRange (0.0, 1.0);
+    delay.set_shown_number ([] (double v) { return std::exp (5.707110404968262 * v) - 1.0; });
+    Knob mix;
+    mix.setRange (0.0, 100.0);
+
+    struct Case
+    {
+        Knob& knob;
+        const char* typed;
+        std::optional<double> shown;
+    };
+    const Case cases[]{
+        {delay, "16.3 ms", 16.3},
+        {delay, "16.3", 16.3},
+        {delay, " 150ms", 150.0},
+        {delay, "1e9", 300.0},
+        {delay, "-4", 0.0},
+        {delay, "fast", std::nullopt},
+        {delay, "", std::nullopt},
+        {delay, "nan", std::nullopt},
+        {mix, "44.4444", 44.4444},
+        {mix, "inf", 100.0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto value = c.knob.value_for_text (c.typed);
+        ASSERT_EQ (value.has_value(), c.shown.has_value()) << c.typed;
+        if (!value.has_value())
+            continue;
+        const auto shown = &c.knob == &delay ? std::exp (5.707110404968262 * *value) - 1.0 : *value;
+        EXPECT_NEAR (shown, *c.shown, 1e-3) << c.typed;
+        EXPECT_GE (*value, c.knob.getMinimum()) << c.typed;
+        EXPECT_LE (*value, c.knob.getMaximum()) << c.typed;
+    }
+}
+
 TEST (Knob, FocusRingCirclesTheKnobInItsWindow)
 {
     juce::Component window;

@@ -128,6 +128,41 @@ TEST (WindowWords, DoubleClickResetsAKnobToItsDefault)
     }
 }
 
+TEST (WindowWords, TypedValuesSetTheirKnobsExactly)
+{
+    OpenWindow window (5);
+    auto& editor = *window.editor;
+    struct Case
+    {
+        size_t knob;
+        const char* typed;
+        const char* shown;
+    };
+    for (const auto& c : {Case{3, "16.3 ms", "16.3 ms"},
+                          Case{5, "4148.5", "4148.5 Hz"},
+                          Case{5, "99999 Hz", "20000.0 Hz"},
+                          Case{4, "150", "150.0 Hz"},
+                          Case{4, "low", "150.0 Hz"},
+                          Case{4, "-5", "20.0 Hz"},
+                          Case{0, "-6.5 dB", "-6.5 dB"},
+                          Case{2, "44.4444", "44.4 %"}})
+    {
+        editor.readouts[c.knob]->take_typed (c.typed);
+        EXPECT_EQ (editor.readouts[c.knob]->text(), juce::String (c.shown)) << c.typed;
+        // The parameter has it too, as the host shows it.
+        auto& typed_parameter = parameter (window, ParameterIds::table[c.knob].id);
+        EXPECT_EQ (typed_parameter.getCurrentValueAsText(), juce::String (c.shown).removeCharacters (" ")) << c.typed;
+    }
+    EXPECT_NEAR (dynamic_cast<FiniteParameter&> (parameter (window, ParameterIds::size)).get(), 44.4444, 1e-4);
+
+    // A screen reader setting the value as text is read the same way.
+    OnDesktop shown (editor);
+    auto* handler = editor.pre_delay_slider.getAccessibilityHandler();
+    ASSERT_NE (handler, nullptr);
+    handler->getValueInterface()->setValueAsString ("150 ms");
+    EXPECT_EQ (editor.readouts[3]->text(), "150.0 ms");
+}
+
 TEST (WindowWords, SizeSticksWhereTheRoomPlaysAsRecorded)
 {
     OpenWindow window (5);
