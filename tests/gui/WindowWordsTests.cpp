@@ -224,7 +224,13 @@ TEST (WindowWords, EveryControlHasANameForScreenReaders)
         EXPECT_TRUE (editor.sliders[i]->getWantsKeyboardFocus());
     }
     EXPECT_EQ (editor.room.plan2.mics[8].getTitle(), "Room 2 microphone Ledge 1");
+    // The preset box by its title, the chosen preset as its value.
+    EXPECT_EQ (editor.preset_box.getAccessibilityHandler()->getTitle(), "Preset");
+    editor.preset_box.setSelectedId (0, juce::dontSendNotification);
     EXPECT_EQ (accessible_value (editor.preset_box), "No preset selected");
+    editor.preset_box.addItem ("Tiled Hall", 999);
+    editor.preset_box.setSelectedId (999, juce::dontSendNotification);
+    EXPECT_EQ (accessible_value (editor.preset_box), "Tiled Hall");
 }
 
 TEST (WindowWords, MicrophonesNameThemselvesInTooltips)
