@@ -35,6 +35,10 @@ inline constexpr std::array<Entry, 8> table{{
     {output, -12.0f, 12.0f, 0.0f},
 }};
 
+// The Size at which a room plays at its recorded length and pitch: the engine stretches a
+// response to 20 % + 1.8 x Size of its length (SignalChain::size_of), 100 % at Size 44.4 %.
+inline constexpr float size_as_recorded = 400.0f / 9.0f;
+
 constexpr const Entry* find (std::string_view id)
 {
     for (const auto& entry : table)

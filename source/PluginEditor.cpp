@@ -1,8 +1,11 @@
 #include "PluginEditor.h"
 #include "Microphones.h"
 #include "ParameterIds.h"
+#include "ParameterLayout.h"
 #include "gui/EmbeddedImage.h"
+#include "gui/FocusMark.h"
 #include "gui/Palette.h"
+#include "gui/PlayingText.h"
 #include "gui/PresetWindow.h"
 
 #include "BinaryData.h"
@@ -15,6 +18,37 @@ constexpr int knob_top = 300;
 
 // Knob i sits at x = 165 + 96.5 i, halves rounded up.
 int knob_x (int i) { return 165 + (193 * i + 1) / 2; }
+
+// The slot under each knob's caption where its value shows, as the artwork draws it.
+constexpr int readout_left = 13;
+constexpr int readout_top = 405;
+constexpr int readout_width = 67;
+constexpr int readout_height = 17;
+
+// What each knob does, in the order of ParameterIds::table: for screen readers and tooltips.
+constexpr const char* knob_descriptions[]{
+    "Gain into the reverb and the dry path",
+    "Share of the reverberant signal",
+    "Stretches the room and shifts its pitch: 44.4 % plays it as recorded, more makes it larger "
+    "and lower",
+    "Time before the reverb starts",
+    "High-pass filter: cuts the lows below this frequency",
+    "Low-pass filter: cuts the highs above this frequency",
+    "Soft saturation",
+    "Output gain",
+};
+
+// What each knob's value means in the unit its text shows (the others show their value).
+const std::function<double (double)> shown_numbers[]{
+    nullptr,
+    nullptr,
+    nullptr,
+    ParameterMapping::pre_delay_ms,
+    ParameterMapping::low_cut_hz,
+    ParameterMapping::high_cut_hz,
+    nullptr,
+    nullptr,
+};
 } // namespace
 
 const juce::String AudioPluginAudioProcessorEditor::response_file_patterns{"*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg"};
@@ -32,18 +66,25 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
                                                                                                   &drive_slider,
                                                                                                   &output_slider}
 {
-    for (auto* slider : sliders)
-    {
-        slider->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    }
-
     for (size_t i = 0; i < sliders.size(); ++i)
     {
         const auto id = ParameterIds::table[i].id;
+        const juce::String name (id.data(), id.size());
         attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            owner.parameters, juce::String (id.data(), id.size()), *sliders[i]);
+            owner.parameters, name, *sliders[i]);
+        // Screen readers read the value as the window writes it, "16.3 ms", and a value typed
+        // into the knob's readout, or given by a screen reader, is a number in that unit.
+        sliders[i]->textFromValueFunction = [host_text = sliders[i]->textFromValueFunction] (double value)
+        { return Knob::spaced_unit (host_text (value)); };
+        sliders[i]->set_shown_number (shown_numbers[i]);
+        sliders[i]->valueFromTextFunction = [knob = sliders[i]] (const juce::String& text)
+        { return knob->value_for_text (text).value_or (knob->getValue()); };
+        sliders[i]->setTitle (name);
+        sliders[i]->setDescription (knob_descriptions[i]);
+        sliders[i]->setTooltip (name + ": " + knob_descriptions[i]);
+        readouts[i] = std::make_unique<ValueReadout> (*sliders[i]);
     }
+    size_slider.set_detent (ParameterIds::size_as_recorded);
 
     addAndMakeVisible (input_spectrum);
     addAndMakeVisible (output_spectrum);
@@ -53,14 +94,21 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     input_spectrum.colour = juce::Colours::grey.withAlpha (0.7f);
 
-    for (auto* slider : sliders)
+    for (size_t i = 0; i < sliders.size(); ++i)
     {
-        addAndMakeVisible (slider);
-        slider->setLookAndFeel (&style);
-        slider->setPopupDisplayEnabled (true, false, nullptr, 2000);
+        addAndMakeVisible (sliders[i]);
+        sliders[i]->setLookAndFeel (&style);
+        addAndMakeVisible (*readouts[i]);
     }
 
     addAndMakeVisible (room);
+
+    preset_box.setTitle ("Preset");
+    preset_box.setDescription ("Loads the preset you pick");
+    save_button.setTitle ("Save preset");
+    save_button.setDescription ("Stores the current settings, room and microphone as a preset");
+    delete_button.setTitle ("Delete preset");
+    delete_button.setDescription ("Removes the current preset");
 
     preset_box.setJustificationType (juce::Justification::centred);
     preset_box.setTextWhenNoChoicesAvailable ("No presets found");
@@ -91,6 +139,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     owner.own_response_changes.addChangeListener (this);
     // Size and rate changes move where the engine cuts a long response.
     startTimerHz (4);
+    show_playing();
+    // Clicks on any control take the focus mark away.
+    addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     setSize (window_width, window_height);
     juce::Desktop::getInstance().setGlobalScaleFactor (0.8f);
@@ -99,6 +151,8 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    removeMouseListener (this);
     processor_ref.own_response_changes.removeChangeListener (this);
     for (auto* slider : sliders)
         slider->setLookAndFeel (nullptr);
@@ -111,6 +165,9 @@ void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g) { g.drawImageAt 
 
 void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    if (keyboard_navigation)
+        focus_mark::paint (g, *this, juce::Component::getCurrentlyFocusedComponent());
+
     // A file held over the window: a red frame says it will be taken.
     if (!file_drag_over)
         return;
@@ -121,7 +178,10 @@ void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 void AudioPluginAudioProcessorEditor::resized()
 {
     for (size_t i = 0; i < sliders.size(); ++i)
+    {
         sliders[i]->setBounds (knob_x ((int)i), knob_top, knob_width, knob_height);
+        readouts[i]->setBounds (knob_x ((int)i) + readout_left, readout_top, readout_width, readout_height);
+    }
 
     input_spectrum.setBounds (78, 104, 296, 148);
     output_spectrum.setBounds (78, 104, 296, 148);
@@ -129,6 +189,43 @@ void AudioPluginAudioProcessorEditor::resized()
     save_button.setBounds (430, 33, 50, 20);
     delete_button.setBounds (380, 33, 50, 20);
     room.setBounds (394, 104, 640, 175);
+}
+
+bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Not taken: the focus still moves on as usual.
+    if (key.isKeyCode (juce::KeyPress::tabKey) && !keyboard_navigation)
+    {
+        keyboard_navigation = true;
+        repaint();
+    }
+    return false;
+}
+
+void AudioPluginAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    if (!keyboard_navigation)
+        return;
+    keyboard_navigation = false;
+    repaint();
+}
+
+void AudioPluginAudioProcessorEditor::globalFocusChanged (juce::Component*)
+{
+    if (keyboard_navigation)
+        repaint();
+}
+
+void AudioPluginAudioProcessorEditor::show_playing()
+{
+    const auto response = processor_ref.own_response();
+    if (response != nullptr && processor_ref.plays_own_response())
+    {
+        room.show_playing (Room::own_room, playing_text::of_own_response (response->name));
+        return;
+    }
+    const auto index = Microphones::valid_or_default (processor_ref.selected_mic);
+    room.show_playing (Microphones::room_of (index), playing_text::of_microphone (index));
 }
 
 StateButton& AudioPluginAudioProcessorEditor::microphone_button (int index)
@@ -402,7 +499,11 @@ void AudioPluginAudioProcessorEditor::play_own_response()
 
 void AudioPluginAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*) { show_own_response (true); }
 
-void AudioPluginAudioProcessorEditor::timerCallback() { show_own_response_cut(); }
+void AudioPluginAudioProcessorEditor::timerCallback()
+{
+    show_own_response_cut();
+    show_playing();
+}
 
 void AudioPluginAudioProcessorEditor::show_own_response (bool load_answered)
 {
@@ -435,6 +536,7 @@ void AudioPluginAudioProcessorEditor::show_own_response (bool load_answered)
     shown_own_response = response;
     shown_own_plays = plays;
     show_own_response_cut();
+    show_playing();
 }
 
 void AudioPluginAudioProcessorEditor::show_own_response_cut()

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "gui/Knob.h"
+#include "gui/PresetBox.h"
 #include "gui/Room.h"
 #include "gui/RotarySliderStyle.h"
 #include "gui/Spectrum.h"
+#include "gui/ValueReadout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,6 +20,7 @@
 class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                               public juce::FileDragAndDropTarget,
                                               private juce::ChangeListener,
+                                              private juce::FocusChangeListener,
                                               private juce::Timer
 {
 public:
@@ -26,6 +30,9 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    // Tab marks the focused control from then on; a click anywhere takes the mark away.
+    bool keyPressed (const juce::KeyPress&) override;
+    void mouseDown (const juce::MouseEvent&) override;
 
     // One file of a kind `response_file_patterns` names, and only while it is a file.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -58,13 +65,15 @@ public:
     Spectrum input_spectrum;
     Spectrum output_spectrum;
     Utilities::PresetManager* preset_manager;
-    juce::ComboBox preset_box;
+    PresetBox preset_box;
     juce::TextButton save_button{"Save"};
     juce::TextButton delete_button{"Delete"};
-    juce::Slider input_slider, mix_slider, size_slider, pre_delay_slider, low_cut_slider, high_cut_slider, drive_slider,
+    Knob input_slider, mix_slider, size_slider, pre_delay_slider, low_cut_slider, high_cut_slider, drive_slider,
         output_slider;
-    std::array<juce::Slider*, 8> sliders;
+    std::array<Knob*, 8> sliders;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 8> attachments;
+    // Each knob's value, under its caption.
+    std::array<std::unique_ptr<ValueReadout>, 8> readouts;
     Room room;
     // Tooltips for the YOUR ROOM keys and panel, in a window of their own on the desktop.
     juce::SharedResourcePointer<juce::TooltipWindow> tooltips;
@@ -73,6 +82,9 @@ public:
     void on_preset_chosen();
     void on_save_clicked();
     void on_delete_clicked();
+
+    // Whether the focused control shows its mark (keyboard use since the last click).
+    bool marks_focus() const noexcept { return keyboard_navigation; }
 
 private:
     void fill_preset_box();
@@ -88,6 +100,9 @@ private:
     void choose_response_file();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
+    void globalFocusChanged (juce::Component*) override;
+    // Names what plays under the photo and lights its room's lamp.
+    void show_playing();
     // Brings the YOUR ROOM panel, its picture, the tab's lamp and the microphone buttons in
     // line with the processor; `load_answered` also takes over its word on the last file.
     void show_own_response (bool load_answered);
@@ -104,6 +119,7 @@ private:
         double share = 1.0;
     } known_cut;
     bool file_drag_over = false;
+    bool keyboard_navigation = false;
 
     // Set while a queued click must reload its microphone's response even though that
     // microphone is already the chosen one.

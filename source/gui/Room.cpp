@@ -1,6 +1,7 @@
 #include "Room.h"
 #include "EmbeddedImage.h"
 #include "Palette.h"
+#include "PlayingText.h"
 
 #include "BinaryData.h"
 
@@ -11,7 +12,7 @@ constexpr int rooms_radio_group = 1;
 
 // The background's caption under the photo gives way to the YOUR ROOM tab: the rows from the
 // tab's top to the room's bottom, right of ROOM 3, are drawn again from the plain brushed body
-// lying `clean_rows_below` rows further down, and the caption is set anew beside the tab.
+// lying `clean_rows_below` rows further down, and what plays is written beside the tab.
 constexpr int row_top = 159;
 constexpr int row_left = 314;
 constexpr int clean_rows_below = 15;
@@ -105,6 +106,48 @@ Room::Room()
         ++number;
     }
     own_tab.setTooltip ("Your own room: a response file you load");
+
+    // Names for tooltips and screen readers.
+    int room_number = 1;
+    for (auto* button : {&room1_button, &room2_button, &room3_button})
+    {
+        button->setTitle ("Room " + juce::String (room_number));
+        button->setDescription ("Shows the floor plan of room " + juce::String (room_number) +
+                                "; a microphone on it chooses what plays");
+        ++room_number;
+    }
+    own_tab.setTitle ("Your room");
+    own_tab.setDescription ("Shows your own room: a response file you load");
+    own_panel.load_button.setTitle ("Load a response file");
+    own_panel.play_button.setTitle ("Play your own response");
+    auto name_microphones = [] (auto& mics, int room)
+    {
+        for (size_t b = 0; b < mics.size(); ++b)
+        {
+            const auto index = Microphones::first_index_of_room (room) + (int) b;
+            mics[b].setTooltip (playing_text::of_microphone (index));
+            mics[b].setTitle ("Room " + juce::String (room) + " microphone " + playing_text::microphone_name (index));
+            mics[b].setDescription ("Plays room " + juce::String (room) + " as heard from this position");
+        }
+    };
+    name_microphones (plan1.mics, 1);
+    name_microphones (plan2.mics, 2);
+    name_microphones (plan3.mics, 3);
+}
+
+void Room::show_playing (int room_number, const juce::String& text)
+{
+    if (room_number == playing && text == playing_words)
+        return;
+    playing = room_number;
+    playing_words = text;
+    repaint();
+}
+
+juce::Point<float> Room::room_lamp_centre (int room_number) const
+{
+    const auto& button = room_number == 1 ? room1_button : room_number == 2 ? room2_button : room3_button;
+    return {(float) button.getRight() + 6.0f, (float) button.getBounds().getCentreY()};
 }
 
 void Room::show_room (int room_number)
@@ -135,6 +178,51 @@ void Room::paint (juce::Graphics& g)
         g.drawImageAt (current_photo, 336, 0, false);
     g.drawImageAt (glint, 11, 0, false);
     paint_own_tab_row (g);
+    paint_room_lamps (g);
+}
+
+void Room::paint_room_lamps (juce::Graphics& g)
+{
+    // A small light on the rail beside each room button, lit for the room that plays.
+    for (int room_number = 1; room_number <= 3; ++room_number)
+    {
+        const auto light = juce::Rectangle<float> (4.0f, 4.0f).withCentre (room_lamp_centre (room_number));
+        g.setColour (Palette::bevel_dark);
+        g.fillEllipse (light.expanded (1.0f));
+        if (playing == room_number)
+        {
+            g.setColour (Palette::accent_bright.withAlpha (0.35f));
+            g.fillEllipse (light.expanded (2.0f));
+            g.setColour (Palette::accent_bright);
+        }
+        else
+        {
+            g.setColour (juce::Colour (62, 62, 67));
+        }
+        g.fillEllipse (light);
+    }
+}
+
+void Room::paint_playing (juce::Graphics& g, juce::Rectangle<float> space)
+{
+    // "PLAYING" in the legend's grey, then what plays, right-aligned under the photo.
+    const auto words_font = key_look::label_font (12.0f, false);
+    const auto legend_font = key_look::label_font (10.0f, true).withExtraKerningFactor (0.16f);
+    const juce::String legend ("PLAYING");
+    const auto legend_width = legend_font.getStringWidthFloat (legend) + 8.0f;
+    const auto words_space = space.withTrimmedLeft (legend_width);
+    const auto words_width = juce::jmin (words_space.getWidth(), words_font.getStringWidthFloat (playing_words) + 2.0f);
+
+    g.setFont (words_font);
+    g.setColour (juce::Colour (214, 214, 220));
+    g.drawFittedText (playing_words, words_space.toNearestInt(), juce::Justification::centredRight, 1, 0.85f);
+
+    g.setFont (legend_font);
+    g.setColour (Palette::legend_text);
+    g.drawText (legend,
+                space.withRight (space.getRight() - words_width).withLeft (space.getRight() - words_width - legend_width),
+                juce::Justification::centredLeft,
+                false);
 }
 
 void Room::paint_own_tab_row (juce::Graphics& g)
@@ -160,14 +248,10 @@ void Room::paint_own_tab_row (juce::Graphics& g)
     g.fillRect ((float)row_left - 8.0f, (float)rail_y, tab.getX() - (float)row_left + 8.0f, 1.0f);
     key_look::paint_socket (g, tab);
 
-    // The caption, beside the tab.
-    const auto font = key_look::label_font (10.0f, false).withExtraKerningFactor (0.16f);
-    const auto caption = juce::String::fromUTF8 ("3 ROOMS  \xc2\xb7  23 MICROPHONE POSITIONS");
-    g.setFont (font);
-    g.setColour (Palette::legend_text);
+    // What plays, beside the tab.
     const juce::Rectangle<float> space (
-        tab.getRight() + 8.0f, tab.getY() - 1.0f, (float)photo_right - tab.getRight() - 8.0f, tab.getHeight() + 2.0f);
-    g.drawFittedText (caption, space.toNearestInt(), juce::Justification::centredRight, 1, 0.85f);
+        tab.getRight() + 8.0f, tab.getY() - 3.0f, (float)photo_right - tab.getRight() - 8.0f, tab.getHeight() + 6.0f);
+    paint_playing (g, space);
 }
 
 void Room::resized()

@@ -70,6 +70,15 @@ public:
     // Lights the YOUR ROOM tab's lamp while the user's own response plays.
     void show_own_response_plays (bool plays);
 
+    // Says what plays, whichever tab is shown: the lamp beside room 1, 2 or 3 (none for the
+    // own room, whose tab has a lamp of its own) and the words under the photo, such as
+    // "Room 2 · Ledge 1".
+    void show_playing (int room_number, const juce::String& text);
+    int playing_room() const noexcept { return playing; }
+    const juce::String& playing_text() const noexcept { return playing_words; }
+    // The centre of the lamp beside room button 1, 2 or 3.
+    juce::Point<float> room_lamp_centre (int room_number) const;
+
     static constexpr int mic_width = 16;
     static constexpr int mic_height = 20;
 
@@ -94,8 +103,12 @@ public:
 
 private:
     void paint_own_tab_row (juce::Graphics&);
+    void paint_room_lamps (juce::Graphics&);
+    void paint_playing (juce::Graphics&, juce::Rectangle<float> space);
 
     // The window's background: the YOUR ROOM tab's row is drawn over it from its own pixels.
     juce::Image backdrop;
     int shown = 1;
+    int playing = 0;
+    juce::String playing_words;
 };

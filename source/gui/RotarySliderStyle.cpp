@@ -76,15 +76,6 @@ void RotarySliderStyle::fillTextEditorBackground (juce::Graphics& g, int width, 
     g.fillRect (0, 0, width, height);
 }
 
-void RotarySliderStyle::drawBubble (juce::Graphics& g,
-                                    juce::BubbleComponent&,
-                                    const juce::Point<float>&,
-                                    const juce::Rectangle<float>& body)
-{
-    g.setColour (Palette::dark_grey);
-    g.fillRect (body);
-}
-
 void RotarySliderStyle::drawPopupMenuItem (juce::Graphics& g,
                                            const juce::Rectangle<int>& area,
                                            bool is_separator,
@@ -134,5 +125,3 @@ void RotarySliderStyle::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, 
                       juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())),
                       label.getMinimumHorizontalScale());
 }
-
-int RotarySliderStyle::getSliderPopupPlacement (juce::Slider&) { return juce::BubbleComponent::above; }

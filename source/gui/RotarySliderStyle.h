@@ -3,8 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The window's look: knobs drawn from a pre-rendered image strip, flat black buttons and
-// dark text fields with red text, value bubbles above the knobs, and a combo box that shows
-// only its arrow. Message thread only.
+// dark text fields with red text, and a combo box that shows only its arrow. Message thread only.
 class RotarySliderStyle : public juce::LookAndFeel_V4
 {
 public:
@@ -19,10 +18,6 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override;
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-    void drawBubble (juce::Graphics&,
-                     juce::BubbleComponent&,
-                     const juce::Point<float>& tip,
-                     const juce::Rectangle<float>& body) override;
     void drawPopupMenuItem (juce::Graphics&,
                             const juce::Rectangle<int>& area,
                             bool is_separator,
@@ -38,7 +33,6 @@ public:
         juce::Graphics&, int width, int height, bool is_button_down, int, int, int, int, juce::ComboBox&) override;
     void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
     void drawRotarySlider (juce::Graphics&, int, int, int, int, float position, float, float, juce::Slider&) override;
-    int getSliderPopupPlacement (juce::Slider&) override;
 
     // The strip frame shown for a slider position 0..1: 129 frames, the last only at exactly 1.
     static int frame_index (float position) noexcept;

@@ -2,6 +2,7 @@
 // field, the three display screens with their headings, and the knob scales and captions.
 
 #include "ArtPalette.h"
+#include "ParameterIds.h"
 #include "Pictures.h"
 #include "PixelNoise.h"
 #include "WindowLayout.h"
@@ -310,23 +311,37 @@ void paint_knob_scale (juce::Graphics& g, const Typefaces& type, int knob)
     const auto centre = WindowLayout::knob_centre (knob);
     draw_knob_scale (g, centre);
 
-    // The values at the ends of the range.
-    const auto value_font = font_of (type.small, 10.0f, 0.04f);
-    g.setColour (ArtPalette::legend_text);
+    // The values at the ends of the range, with their units, under the end marks.
+    const auto value_font = font_of (type.small, 11.0f, 0.02f);
+    g.setColour (ArtPalette::legend_text.brighter (0.25f));
     const auto low = WindowLayout::on_circle (centre, 39.0f, WindowLayout::rotary_start);
     const auto high = WindowLayout::on_circle (centre, 39.0f, WindowLayout::rotary_end);
     draw_text_at (g,
                   value_font,
                   WindowLayout::knob_minimum_labels[(size_t)knob],
-                  low.x - 1.0f,
-                  low.y + 5.0f,
-                  juce::Justification::right);
+                  low.x + 1.0f,
+                  low.y + 6.0f,
+                  juce::Justification::horizontallyCentred);
     draw_text_at (g,
                   value_font,
                   WindowLayout::knob_maximum_labels[(size_t)knob],
                   high.x + 1.0f,
-                  high.y + 5.0f,
-                  juce::Justification::left);
+                  high.y + 6.0f,
+                  juce::Justification::horizontallyCentred);
+
+    // Size marks where the room keeps its recorded length.
+    if (juce::String (WindowLayout::knob_captions[(size_t)knob]) == "SIZE")
+    {
+        const auto angle = WindowLayout::knob_angle (ParameterIds::size_as_recorded / 100.0f);
+        g.setColour (ArtPalette::accent);
+        g.drawLine ({WindowLayout::on_circle (centre, 31.0f, angle), WindowLayout::on_circle (centre, 39.0f, angle)},
+                    2.0f);
+        juce::Path tip;
+        tip.addTriangle (WindowLayout::on_circle (centre, 44.0f, angle - 0.08f),
+                         WindowLayout::on_circle (centre, 44.0f, angle + 0.08f),
+                         WindowLayout::on_circle (centre, 39.5f, angle));
+        g.fillPath (tip);
+    }
 
     // The caption.
     g.setColour (ArtPalette::accent);
@@ -334,15 +349,19 @@ void paint_knob_scale (juce::Graphics& g, const Typefaces& type, int knob)
                   font_of (type.label, 13.0f, 0.2f),
                   WindowLayout::knob_captions[(size_t)knob],
                   centre.x + 1.0f,
-                  397.0f,
+                  396.0f,
                   juce::Justification::horizontallyCentred);
+
+    // The slot the window writes the value into.
+    const auto slot = WindowLayout::readout_slot.translated (WindowLayout::knob_x (knob), WindowLayout::knob_y);
+    paint_recess (g, slot.toFloat(), 2.0f, juce::Colours::black);
 }
 
 void paint_knob_section (juce::Graphics& g, const Typefaces& type)
 {
     // The knobs sit on a plate, a shade lighter than the body, with a bevelled edge.
     const Rectangle<float> plate (
-        spectrum_screen.getX(), 295.0f, photo_screen.getRight() - spectrum_screen.getX(), 119.0f);
+        spectrum_screen.getX(), 295.0f, photo_screen.getRight() - spectrum_screen.getX(), 137.0f);
     g.setColour (ArtPalette::bevel_dark.withAlpha (0.8f));
     g.fillRoundedRectangle (plate.expanded (1.0f), 7.0f);
     g.setGradientFill (juce::ColourGradient (
@@ -363,8 +382,8 @@ void paint_knob_section (juce::Graphics& g, const Typefaces& type)
     // Input and Output stand apart from the six shaping knobs.
     const auto between = [] (int a, int b)
     { return std::round ((WindowLayout::knob_centre (a).x + WindowLayout::knob_centre (b).x) / 2.0f); };
-    paint_groove_vertical (g, between (0, 1), 310.0f, 402.0f);
-    paint_groove_vertical (g, between (6, 7), 310.0f, 402.0f);
+    paint_groove_vertical (g, between (0, 1), 310.0f, 420.0f);
+    paint_groove_vertical (g, between (6, 7), 310.0f, 420.0f);
 }
 
 // Darkens the window towards its edges.

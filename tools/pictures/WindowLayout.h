@@ -20,9 +20,13 @@ inline constexpr int knob_height = 77;
 
 inline const std::array<const char*, knob_count> knob_captions{
     "INPUT", "MIX", "SIZE", "PRE DELAY", "LOW CUT", "HIGH CUT", "DRIVE", "OUTPUT"};
-inline const std::array<const char*, knob_count> knob_minimum_labels{"-12", "0", "0", "0", "20", "1k", "0", "-12"};
+inline const std::array<const char*, knob_count> knob_minimum_labels{
+    "-12 dB", "0 %", "0 %", "0 ms", "20 Hz", "1 kHz", "0 %", "-12 dB"};
 inline const std::array<const char*, knob_count> knob_maximum_labels{
-    "+12", "100", "100", "300", "300", "20k", "100", "+12"};
+    "+12 dB", "100 %", "100 %", "300 ms", "300 Hz", "20 kHz", "100 %", "+12 dB"};
+
+// The slot under each caption where the window writes the knob's value, relative to the knob.
+inline const juce::Rectangle<int> readout_slot{13, 105, 67, 17};
 
 // Knob i sits at 165 + 96.5 i, halves taken upward.
 inline int knob_x (int i) { return 165 + (int)std::ceil (96.5 * i); }
