@@ -3,6 +3,7 @@
 #include "Key.h"
 #include "OwnRoomPanel.h"
 #include "ResponsePicture.h"
+#include "ScaledImage.h"
 #include "StateButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,13 +22,13 @@ public:
     template <int N> class RoomPlan : public juce::Component
     {
     public:
-        explicit RoomPlan (juce::Image plan);
+        explicit RoomPlan (ScaledImage plan);
         void paint (juce::Graphics&) override;
 
         // Switches every lit microphone off without running its reaction.
         void deactivate_all_mics();
 
-        juce::Image plan_image;
+        ScaledImage plan_image;
         std::array<StateButton, (size_t) N> mics;
 
     protected:
@@ -80,11 +81,11 @@ public:
     RoomPlan1 plan1;
     RoomPlan2 plan2;
     RoomPlan3 plan3;
-    juce::Image room1_photo;
-    juce::Image room2_photo;
-    juce::Image room3_photo;
-    juce::Image current_photo;
-    juce::Image glint;
+    ScaledImage room1_photo;
+    ScaledImage room2_photo;
+    ScaledImage room3_photo;
+    ScaledImage current_photo;
+    ScaledImage glint;
     OwnRoomPanel own_panel;
     ResponsePicture response_picture;
 
@@ -96,6 +97,6 @@ private:
     void paint_own_tab_row (juce::Graphics&);
 
     // The window's background: the YOUR ROOM tab's row is drawn over it from its own pixels.
-    juce::Image backdrop;
+    ScaledImage backdrop;
     int shown = 1;
 };
