@@ -21,17 +21,16 @@ int knob_x (int i) { return 165 + (193 * i + 1) / 2; }
 const juce::String AudioPluginAudioProcessorEditor::response_file_patterns{"*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg"};
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& owner)
-    : AudioProcessorEditor (owner), processor_ref (owner),
-      background (EMBEDDED_PICTURE (background)), style (EMBEDDED_PICTURE (slider)),
-      input_spectrum (owner.input_fft),
-      output_spectrum (owner.output_fft), preset_manager (&owner.preset_manager), sliders{&input_slider,
-                                                                                                  &mix_slider,
-                                                                                                  &size_slider,
-                                                                                                  &pre_delay_slider,
-                                                                                                  &low_cut_slider,
-                                                                                                  &high_cut_slider,
-                                                                                                  &drive_slider,
-                                                                                                  &output_slider}
+    : AudioProcessorEditor (owner), processor_ref (owner), background (EMBEDDED_PICTURE (background)),
+      style (EMBEDDED_PICTURE (slider)), input_spectrum (owner.input_fft), output_spectrum (owner.output_fft),
+      preset_manager (&owner.preset_manager), sliders{&input_slider,
+                                                      &mix_slider,
+                                                      &size_slider,
+                                                      &pre_delay_slider,
+                                                      &low_cut_slider,
+                                                      &high_cut_slider,
+                                                      &drive_slider,
+                                                      &output_slider}
 {
     for (auto* slider : sliders)
     {

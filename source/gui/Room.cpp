@@ -28,8 +28,7 @@ std::array<StateButton, N> make_mics (const ScaledImage& picture, std::index_seq
 template <int N>
 Room::RoomPlan<N>::RoomPlan (ScaledImage plan)
     : plan_image (std::move (plan)),
-      mics (make_mics<(size_t) N> (EMBEDDED_PICTURE (microphone),
-                          std::make_index_sequence<(size_t) N>()))
+      mics (make_mics<(size_t)N> (EMBEDDED_PICTURE (microphone), std::make_index_sequence<(size_t)N>()))
 {
     for (auto& mic : mics)
     {
@@ -47,7 +46,7 @@ template <int N> void Room::RoomPlan<N>::deactivate_all_mics()
             mic.setToggleState (false, juce::dontSendNotification);
 }
 
-template <int N> void Room::RoomPlan<N>::place_mics (const std::array<juce::Point<int>, (size_t) N>& corners)
+template <int N> void Room::RoomPlan<N>::place_mics (const std::array<juce::Point<int>, (size_t)N>& corners)
 {
     for (size_t b = 0; b < corners.size(); ++b)
         mics[b].setBounds (corners[b].x, corners[b].y, mic_width, mic_height);
@@ -69,17 +68,12 @@ void Room::RoomPlan2::resized()
 void Room::RoomPlan3::resized() { place_mics ({{{114, 64}, {169, 60}, {114, 87}, {114, 109}, {169, 109}}}); }
 
 Room::Room()
-    : room1_button (EMBEDDED_PICTURE (Room1_button), false),
-      room2_button (EMBEDDED_PICTURE (Room2_button), false),
-      room3_button (EMBEDDED_PICTURE (Room3_button), false),
-      plan1 (EMBEDDED_PICTURE (Room1_plan)),
-      plan2 (EMBEDDED_PICTURE (Room2_plan)),
-      plan3 (EMBEDDED_PICTURE (Room3_plan)),
+    : room1_button (EMBEDDED_PICTURE (Room1_button), false), room2_button (EMBEDDED_PICTURE (Room2_button), false),
+      room3_button (EMBEDDED_PICTURE (Room3_button), false), plan1 (EMBEDDED_PICTURE (Room1_plan)),
+      plan2 (EMBEDDED_PICTURE (Room2_plan)), plan3 (EMBEDDED_PICTURE (Room3_plan)),
       // Each room's picture is stored under another room's number.
-      room1_photo (EMBEDDED_PICTURE (Room3_image)),
-      room2_photo (EMBEDDED_PICTURE (Room1_image)),
-      room3_photo (EMBEDDED_PICTURE (Room2_image)), current_photo (room1_photo),
-      glint (EMBEDDED_PICTURE (Glint)),
+      room1_photo (EMBEDDED_PICTURE (Room3_image)), room2_photo (EMBEDDED_PICTURE (Room1_image)),
+      room3_photo (EMBEDDED_PICTURE (Room2_image)), current_photo (room1_photo), glint (EMBEDDED_PICTURE (Glint)),
       backdrop (EMBEDDED_PICTURE (background))
 {
     for (auto* button : {&room1_button, &room2_button, &room3_button})
@@ -91,8 +85,10 @@ Room::Room()
     addChildComponent (response_picture);
 
     int number = 1;
-    for (juce::Button* button :
-         {(juce::Button*)&room1_button, (juce::Button*)&room2_button, (juce::Button*)&room3_button, (juce::Button*)&own_tab})
+    for (juce::Button* button : {(juce::Button*)&room1_button,
+                                 (juce::Button*)&room2_button,
+                                 (juce::Button*)&room3_button,
+                                 (juce::Button*)&own_tab})
     {
         button->setRadioGroupId (rooms_radio_group, juce::sendNotification);
         button->setClickingTogglesState (true);

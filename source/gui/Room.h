@@ -29,11 +29,11 @@ public:
         void deactivate_all_mics();
 
         ScaledImage plan_image;
-        std::array<StateButton, (size_t) N> mics;
+        std::array<StateButton, (size_t)N> mics;
 
     protected:
         // Places the microphone buttons, given as the top-left corners of 16 x 20 buttons.
-        void place_mics (const std::array<juce::Point<int>, (size_t) N>& corners);
+        void place_mics (const std::array<juce::Point<int>, (size_t)N>& corners);
     };
 
     class RoomPlan1 : public RoomPlan<9>

@@ -8,10 +8,7 @@ namespace
 {
 constexpr int last_frame = 128;
 
-ScaledImage load_arrow()
-{
-    return EMBEDDED_PICTURE (arrow);
-}
+ScaledImage load_arrow() { return EMBEDDED_PICTURE (arrow); }
 } // namespace
 
 RotarySliderStyle::RotarySliderStyle (ScaledImage strip) : filmstrip (std::move (strip)), arrow (load_arrow()) {}
@@ -32,9 +29,8 @@ void RotarySliderStyle::drawRotarySlider (
         return;
     const auto frame_height = filmstrip.getHeight() / last_frame;
     const auto frame = frame_index (position);
-    filmstrip.draw (g,
-                    {0, 0, filmstrip.getWidth(), frame_height},
-                    {0, frame * frame_height, filmstrip.getWidth(), frame_height});
+    filmstrip.draw (
+        g, {0, 0, filmstrip.getWidth(), frame_height}, {0, frame * frame_height, filmstrip.getWidth(), frame_height});
 }
 
 void RotarySliderStyle::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)

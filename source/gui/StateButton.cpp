@@ -1,7 +1,6 @@
 #include "StateButton.h"
 
-StateButton::StateButton (const ScaledImage& halves, bool upper_on)
-    : pictures (halves), upper_is_on (upper_on)
+StateButton::StateButton (const ScaledImage& halves, bool upper_on) : pictures (halves), upper_is_on (upper_on)
 {
     const auto& single = halves.layout_picture();
     const auto half_height = single.getHeight() / 2;

@@ -161,12 +161,13 @@ TEST (Editor, OpensWithASessionWhoseValuesAreNotNumbers)
     AudioPluginAudioProcessor processor;
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (
-        *juce::parseXML (R"(<op><PARAM id="Input" value="nan"/><PARAM id="Mix" value="nan"/><PARAM id="Size" value="inf"/>)"
-                         R"(<PARAM id="Pre Delay" value="-inf"/><PARAM id="Low Cut" value="nan"/>)"
-                         R"(<PARAM id="High Cut" value="nan"/><PARAM id="Drive" value="nan"/>)"
-                         R"(<PARAM id="Output" value="nan"/></op>)"),
+        *juce::parseXML (
+            R"(<op><PARAM id="Input" value="nan"/><PARAM id="Mix" value="nan"/><PARAM id="Size" value="inf"/>)"
+            R"(<PARAM id="Pre Delay" value="-inf"/><PARAM id="Low Cut" value="nan"/>)"
+            R"(<PARAM id="High Cut" value="nan"/><PARAM id="Drive" value="nan"/>)"
+            R"(<PARAM id="Output" value="nan"/></op>)"),
         block);
-    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.setStateInformation (block.getData(), (int)block.getSize());
     processor.prepareToPlay (48000.0, 256);
 
     auto editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);

@@ -113,7 +113,8 @@ TEST_F (SettingsFile, KeepsEachChoiceAndGivesTheDefaultWithoutAFile)
 
 TEST_F (SettingsFile, DamagedOrHostileFilesGiveTheDefault)
 {
-    const juce::String valid = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"windowScale\" val=\"200\"/></PROPERTIES>";
+    const juce::String valid =
+        "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"windowScale\" val=\"200\"/></PROPERTIES>";
     const std::pair<const char*, juce::String> cases[]{
         {"binary noise", juce::String::fromUTF8 ("\x89\x01\xff\xfe garbage")},
         {"truncated XML", valid.substring (0, 50)},
@@ -121,7 +122,8 @@ TEST_F (SettingsFile, DamagedOrHostileFilesGiveTheDefault)
         {"value with a tail", valid.replace ("200", "200px")},
         {"huge value", valid.replace ("200", "1e999999")},
         {"wrong element", valid.replace ("PROPERTIES>", "SETTINGS>")},
-        {"entity expansion", "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaa\">]><PROPERTIES>&a;&a;</PROPERTIES>"},
+        {"entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaa\">]><PROPERTIES>&a;&a;</PROPERTIES>"},
         {"JUCE's binary format", juce::String ("PROP") + juce::String::repeatedString ("\x7f", 64)},
         {"too long to be settings", valid + juce::String::repeatedString (" ", 20000)},
         {"empty", ""}};
@@ -241,7 +243,8 @@ TEST (WindowSize, HostScaleMultipliesTheChosenSize)
 
 TEST (WindowSize, DoubleSizeArtworkIsPickedWherePixelsAreDense)
 {
-    const ScaledImage picture (juce::Image (juce::Image::ARGB, 4, 2, true), juce::Image (juce::Image::ARGB, 8, 4, true));
+    const ScaledImage picture (juce::Image (juce::Image::ARGB, 4, 2, true),
+                               juce::Image (juce::Image::ARGB, 8, 4, true));
     // 100 % and 125 % on an ordinary screen use the single size; 150 %, 200 % and any host
     // scale above one the double.
     const std::pair<float, int> cases[]{{0.8f, 1}, {1.0f, 1}, {1.2f, 2}, {1.6f, 2}, {2.0f, 2}, {3.2f, 2}};

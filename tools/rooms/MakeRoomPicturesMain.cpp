@@ -42,8 +42,8 @@ int main (int argc, char** argv)
             const auto plan = folder.getChildFile ("Room" + juce::String (r.number) + "_plan" + suffix);
             const auto photo =
                 folder.getChildFile ("Room" + juce::String (photo_resource_of_room (r.number)) + "_image" + suffix);
-            if (!write_png (loftmere::rooms::draw_plan (r, scale), plan)
-                || !write_png (loftmere::rooms::render_photo (r, scale), photo))
+            if (!write_png (loftmere::rooms::draw_plan (r, scale), plan) ||
+                !write_png (loftmere::rooms::render_photo (r, scale), photo))
             {
                 std::cerr << "cannot write the pictures of room " << r.number << "\n";
                 return 1;
