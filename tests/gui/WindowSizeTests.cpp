@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 namespace
@@ -111,26 +112,58 @@ TEST_F (SettingsFile, KeepsEachChoiceAndGivesTheDefaultWithoutAFile)
     }
 }
 
+TEST_F (SettingsFile, ReadsTheWrittenShapeWithAnySpacing)
+{
+    const std::pair<const char*, int> cases[]{
+        {"<PROPERTIES><VALUE name=\"windowScale\" val=\"125\"/></PROPERTIES>", 125},
+        {"\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PROPERTIES>\r\n\t<VALUE  name=\"other\"\tval=\"x.y-1\" />"
+         "<VALUE name=\"windowScale\" val=\"150\"/>\n</PROPERTIES>\n\n",
+         150},
+        {"<PROPERTIES></PROPERTIES>", 100}};
+    for (const auto& [text, percent] : cases)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_EQ (WindowScale::load (file), percent) << text;
+    }
+}
+
 TEST_F (SettingsFile, DamagedOrHostileFilesGiveTheDefault)
 {
-    const juce::String valid =
+    const std::string valid =
         "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"windowScale\" val=\"200\"/></PROPERTIES>";
-    const std::pair<const char*, juce::String> cases[]{
-        {"binary noise", juce::String::fromUTF8 ("\x89\x01\xff\xfe garbage")},
-        {"truncated XML", valid.substring (0, 50)},
-        {"value not a choice", valid.replace ("200", "175")},
-        {"value with a tail", valid.replace ("200", "200px")},
-        {"huge value", valid.replace ("200", "1e999999")},
-        {"wrong element", valid.replace ("PROPERTIES>", "SETTINGS>")},
+    auto with = [&valid] (const std::string& from, const std::string& to)
+    {
+        auto text = valid;
+        text.replace (text.find (from), from.size(), to);
+        return text;
+    };
+    const std::pair<const char*, std::string> cases[]{
+        {"binary noise", "\x89\x01\xff\xfe garbage"},
+        {"truncated", valid.substr (0, 50)},
+        {"value not a choice", with ("200", "175")},
+        {"value with a tail", with ("200", "200px")},
+        {"value with spaces", with ("200", " 200 ")},
+        {"huge value", with ("200", "1e999999")},
+        {"wrong element", with ("<PROPERTIES>", "<SETTINGS>")},
+        {"text after the end", valid + "<VALUE name=\"windowScale\" val=\"150\"/>"},
+        {"value in a child element", with ("val=\"200\"/>", "><x>200</x></VALUE>")},
         {"entity expansion",
          "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaa\">]><PROPERTIES>&a;&a;</PROPERTIES>"},
-        {"JUCE's binary format", juce::String ("PROP") + juce::String::repeatedString ("\x7f", 64)},
-        {"too long to be settings", valid + juce::String::repeatedString (" ", 20000)},
-        {"empty", ""}};
+        {"JUCE's binary format", "PROP\x7f\xff\xff\xff"},
+        {"JUCE's compressed format", "CPRP\x1f\x8b\x08\x00"},
+        {"too long to be settings", valid + std::string (20000, ' ')},
+        {"empty", ""},
+        // Both keep JUCE's XML parser busy for ever.
+        {"malformed UTF-8 in a declaration",
+         "<?xml\x10i\"TF-?>\n\n<PROPERTIES>\x85" + std::string (41, 'F') + "<?xml\xa3rsion0\"?>F"},
+        {"unnamed tags",
+         "<??>\n\n<PROPERTIES>\n  <VALUE name=\"windowScale\" val=\"200\"/>\n< name=\"windowScale\" v" +
+             std::string (22, 'C') + "<??>\n\nC"}};
     for (const auto& [name, content] : cases)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText (content)) << name;
+        ASSERT_TRUE (file.replaceWithData (content.data(), content.size())) << name;
         EXPECT_EQ (WindowScale::load (file), 100) << name;
     }
 
