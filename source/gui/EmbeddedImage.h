@@ -14,7 +14,9 @@ inline juce::Image embedded_image (const void* data, int size)
     return image;
 }
 
-// The embedded picture `name`.png with its double-size `name`@2x.png, as a ScaledImage.
+// The embedded picture `name`.png with its double-size `name`@2x.png (decoded when first
+// drawn), as a ScaledImage.
 #define EMBEDDED_PICTURE(name)                                                                                         \
     ScaledImage (embedded_image (BinaryData::name##_png, BinaryData::name##_pngSize),                                  \
-                 embedded_image (BinaryData::name##2x_png, BinaryData::name##2x_pngSize))
+                 BinaryData::name##2x_png,                                                                             \
+                 BinaryData::name##2x_pngSize)

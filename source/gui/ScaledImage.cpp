@@ -10,22 +10,39 @@ constexpr float double_size_above = 1.001f;
 ScaledImage::ScaledImage (juce::Image single_picture, juce::Image twice_picture)
     : single (std::move (single_picture)), twice (std::move (twice_picture))
 {
+}
+
+ScaledImage::ScaledImage (juce::Image single_picture, const void* png, int png_size)
+    : single (std::move (single_picture)), twice_png (png), twice_png_size (png_size)
+{
+}
+
+const juce::Image& ScaledImage::double_size() const
+{
+    if (twice_png != nullptr)
+    {
+        twice = juce::ImageCache::getFromMemory (twice_png, twice_png_size);
+        twice_png = nullptr;
+        // A picture missing from the build is a loud failure in debug builds.
+        jassert (twice.isValid());
+    }
     // A double-size picture is exactly twice the single one, or not used at all.
     if (twice.isValid() && twice.getBounds() != single.getBounds() * 2)
     {
         jassertfalse;
         twice = {};
     }
+    return twice;
 }
 
-const juce::Image& ScaledImage::for_scale (float physical_scale) const noexcept
+const juce::Image& ScaledImage::for_scale (float physical_scale) const
 {
     return pixels_per_unit (physical_scale) == 2 ? twice : single;
 }
 
-int ScaledImage::pixels_per_unit (float physical_scale) const noexcept
+int ScaledImage::pixels_per_unit (float physical_scale) const
 {
-    return twice.isValid() && physical_scale > double_size_above ? 2 : 1;
+    return physical_scale > double_size_above && double_size().isValid() ? 2 : 1;
 }
 
 float ScaledImage::physical_scale_of (juce::Graphics& g)

@@ -12,11 +12,14 @@ public:
     ScaledImage() = default;
     // Without a valid double-size picture the single one serves everywhere.
     ScaledImage (juce::Image single, juce::Image twice = {});
+    // The double-size picture as PNG bytes (which must outlive this), decoded the first time
+    // it is drawn: windows never shown large never hold it.
+    ScaledImage (juce::Image single, const void* twice_png, int twice_png_size);
 
     // The picture for a context drawing `physical_scale` physical pixels per layout pixel,
     // and how many of its pixels make one layout pixel (1 or 2).
-    const juce::Image& for_scale (float physical_scale) const noexcept;
-    int pixels_per_unit (float physical_scale) const noexcept;
+    const juce::Image& for_scale (float physical_scale) const;
+    int pixels_per_unit (float physical_scale) const;
 
     // Draws `source` (in layout pixels of the picture) into `target` (in the context's
     // coordinates), from the picture that suits the context.
@@ -37,6 +40,10 @@ public:
     static float physical_scale_of (juce::Graphics& g);
 
 private:
+    const juce::Image& double_size() const;
+
     juce::Image single;
-    juce::Image twice;
+    mutable juce::Image twice;
+    mutable const void* twice_png = nullptr;
+    int twice_png_size = 0;
 };
