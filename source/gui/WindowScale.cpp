@@ -143,7 +143,7 @@ int width_at (int percent) noexcept { return round_scaled (layout_width, valid_o
 
 int height_at (int percent) noexcept { return round_scaled (layout_height, valid_or_default (percent)); }
 
-int parse (const juce::String& text) noexcept
+int parse (const juce::String& text)
 {
     for (const auto choice : choices)
         if (text == juce::String (choice))

@@ -27,7 +27,7 @@ int height_at (int percent) noexcept;
 
 // A choice read from text: exactly one of "100", "125", "150", "200", with nothing around it;
 // anything else gives the default.
-int parse (const juce::String& text) noexcept;
+int parse (const juce::String& text);
 
 // The settings file of the user running the process.
 juce::File settings_file();
