@@ -8,19 +8,25 @@ namespace
 juce::String percent_text (int percent) { return juce::String (percent) + " %"; }
 } // namespace
 
-void show_window_size_menu (juce::Component& target,
-                            int current_percent,
-                            juce::LookAndFeel* look,
-                            std::function<void (int)> chosen)
+juce::PopupMenu window_size_menu (int current_percent, std::function<void (int)> chosen)
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel (look);
     menu.addSectionHeader ("WINDOW SIZE");
     for (const auto percent : WindowScale::choices)
         menu.addItem (juce::PopupMenu::Item (percent_text (percent))
                           .setID (percent)
                           .setTicked (percent == current_percent)
                           .setAction ([chosen, percent] { chosen (percent); }));
+    return menu;
+}
+
+void show_window_size_menu (juce::Component& target,
+                            int current_percent,
+                            juce::LookAndFeel* look,
+                            std::function<void (int)> chosen)
+{
+    auto menu = window_size_menu (current_percent, std::move (chosen));
+    menu.setLookAndFeel (look);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target));
 }
 

@@ -9,8 +9,11 @@
 // The window-size choice: a small key in the window's corner showing the size in use, and
 // the menu of sizes it (or a right click on the window's body) opens. Message thread only.
 
-// Opens the menu of window sizes under `target`, the size in use ticked; `chosen` gets the
-// percentage picked (nothing happens when the menu is dismissed).
+// The menu of window sizes, headed WINDOW SIZE, the size in use ticked; each item's id is its
+// percentage, and `chosen` gets the percentage picked.
+juce::PopupMenu window_size_menu (int current_percent, std::function<void (int)> chosen);
+
+// Opens that menu under `target` (nothing happens when it is dismissed).
 void show_window_size_menu (juce::Component& target,
                             int current_percent,
                             juce::LookAndFeel* look,

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -218,6 +219,26 @@ TEST (WindowSize, EditorTakesEachSizeAndItsBodyFillsIt)
         EXPECT_TRUE (editor.getLocalBounds().contains (key)) << size.percent;
         EXPECT_GT (key.getRight(), size.width * 9 / 10) << size.percent;
     }
+}
+
+TEST (WindowSize, MenuOffersEachSizeWithTheOneInUseTicked)
+{
+    int picked = 0;
+    const auto menu = window_size_menu (150, [&picked] (int percent) { picked = percent; });
+    std::vector<int> offered;
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+    {
+        const auto& entry = item.getItem();
+        if (entry.isSectionHeader)
+            continue;
+        offered.push_back (entry.itemID);
+        EXPECT_EQ (entry.isTicked, entry.itemID == 150) << entry.itemID;
+        EXPECT_EQ (entry.text, juce::String (entry.itemID) + " %");
+        ASSERT_TRUE (entry.action != nullptr);
+        entry.action();
+        EXPECT_EQ (picked, entry.itemID);
+    }
+    EXPECT_EQ (offered, (std::vector<int>{100, 125, 150, 200}));
 }
 
 TEST (WindowSize, ChosenSizeOpensInTheNextWindowAndDamagedSettingsGiveTheDefault)
