@@ -12,13 +12,13 @@ export CCACHE_BASEDIR=$root
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
 "$root/scripts/configure-sanitized.sh" "$build_dir" address,undefined -DLOFTMERE_FUZZ=ON -DLOFTMERE_BUILD_TESTS=OFF
-targets=(state preset wav audioinput responsefile)
+targets=(state preset wav audioinput responsefile windowsettings)
 cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]/#/loftmere_fuzz_}"
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
-declare -A runs=([state]=30000 [preset]=15000 [wav]=1500 [audioinput]=20000 [responsefile]=3000)
+declare -A runs=([state]=30000 [preset]=15000 [wav]=1500 [audioinput]=20000 [responsefile]=3000 [windowsettings]=20000)
 for target in "${targets[@]}"; do
     corpus=$build_dir/corpus/$target
     rm -rf "$corpus" && mkdir -p "$corpus"

@@ -7,6 +7,7 @@
 #include "gui/Palette.h"
 #include "gui/PlayingText.h"
 #include "gui/PresetWindow.h"
+#include "gui/WindowScale.h"
 
 #include "BinaryData.h"
 
@@ -54,17 +55,16 @@ const std::function<double (double)> shown_numbers[]{
 const juce::String AudioPluginAudioProcessorEditor::response_file_patterns{"*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg"};
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& owner)
-    : AudioProcessorEditor (owner), processor_ref (owner),
-      background (embedded_image (BinaryData::background_png, BinaryData::background_pngSize)),
-      style (embedded_image (BinaryData::slider_png, BinaryData::slider_pngSize)), input_spectrum (owner.input_fft),
-      output_spectrum (owner.output_fft), preset_manager (&owner.preset_manager), sliders{&input_slider,
-                                                                                                  &mix_slider,
-                                                                                                  &size_slider,
-                                                                                                  &pre_delay_slider,
-                                                                                                  &low_cut_slider,
-                                                                                                  &high_cut_slider,
-                                                                                                  &drive_slider,
-                                                                                                  &output_slider}
+    : AudioProcessorEditor (owner), processor_ref (owner), background (EMBEDDED_PICTURE (background)),
+      style (EMBEDDED_PICTURE (slider)), input_spectrum (owner.input_fft), output_spectrum (owner.output_fft),
+      preset_manager (&owner.preset_manager), sliders{&input_slider,
+                                                      &mix_slider,
+                                                      &size_slider,
+                                                      &pre_delay_slider,
+                                                      &low_cut_slider,
+                                                      &high_cut_slider,
+                                                      &drive_slider,
+                                                      &output_slider}
 {
     for (size_t i = 0; i < sliders.size(); ++i)
     {
@@ -86,22 +86,27 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     }
     size_slider.set_detent (ParameterIds::size_as_recorded);
 
-    addAndMakeVisible (input_spectrum);
-    addAndMakeVisible (output_spectrum);
-    addAndMakeVisible (preset_box);
-    addAndMakeVisible (save_button);
-    addAndMakeVisible (delete_button);
+    body.addAndMakeVisible (input_spectrum);
+    body.addAndMakeVisible (output_spectrum);
+    body.addAndMakeVisible (preset_box);
+    body.addAndMakeVisible (save_button);
+    body.addAndMakeVisible (delete_button);
 
     input_spectrum.colour = juce::Colours::grey.withAlpha (0.7f);
 
     for (size_t i = 0; i < sliders.size(); ++i)
     {
-        addAndMakeVisible (sliders[i]);
+        body.addAndMakeVisible (sliders[i]);
         sliders[i]->setLookAndFeel (&style);
-        addAndMakeVisible (*readouts[i]);
+        body.addAndMakeVisible (*readouts[i]);
     }
 
-    addAndMakeVisible (room);
+    body.addAndMakeVisible (size_key);
+    body.addAndMakeVisible (room);
+    addAndMakeVisible (body);
+    size_key.onClick = [this] { show_window_size_menu_at (size_key); };
+    body.on_menu_request = [this] { show_window_size_menu_at (body); };
+    body.backdrop = background;
 
     preset_box.setTitle ("Preset");
     preset_box.setDescription ("Loads the preset you pick");
@@ -144,8 +149,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     addMouseListener (this, true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
-    setSize (window_width, window_height);
-    juce::Desktop::getInstance().setGlobalScaleFactor (0.8f);
+    show_window_scale (WindowScale::load());
 }
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
@@ -161,12 +165,53 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
         control->setLookAndFeel (nullptr);
 }
 
-void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g) { g.drawImageAt (background, 0, 0, false); }
+void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // The body covers it all; this is only what shows while it is being scaled.
+    g.fillAll (juce::Colours::black);
+}
+
+void AudioPluginAudioProcessorEditor::show_window_scale (int percent)
+{
+    percent = WindowScale::valid_or_default (percent);
+    shown_scale = percent;
+    size_key.show_percent (percent);
+    // The body fills the window exactly: its height is scaled a hair apart from its width
+    // where the window's height was rounded.
+    const auto width = WindowScale::width_at (percent);
+    const auto height = WindowScale::height_at (percent);
+    body.setTransform (juce::AffineTransform::scale ((float)width / (float)WindowScale::layout_width,
+                                                     (float)height / (float)WindowScale::layout_height));
+    setSize (width, height);
+}
+
+void AudioPluginAudioProcessorEditor::choose_window_scale (int percent)
+{
+    show_window_scale (percent);
+    WindowScale::store (shown_scale);
+}
+
+void AudioPluginAudioProcessorEditor::show_window_size_menu_at (juce::Component& target)
+{
+    show_window_size_menu (target,
+                           shown_scale,
+                           &style,
+                           [window = juce::Component::SafePointer<AudioPluginAudioProcessorEditor> (this)] (int percent)
+                           {
+                               if (window != nullptr)
+                                   window->choose_window_scale (percent);
+                           });
+}
 
 void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
     if (keyboard_navigation)
-        focus_mark::paint (g, *this, juce::Component::getCurrentlyFocusedComponent());
+    {
+        // Drawn in the body's layout, so the mark scales with the window.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (body.getTransform());
+        focus_mark::paint (g, body, juce::Component::getCurrentlyFocusedComponent());
+    }
 
     // A file held over the window: a red frame says it will be taken.
     if (!file_drag_over)
@@ -177,6 +222,7 @@ void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
 void AudioPluginAudioProcessorEditor::resized()
 {
+    body.setBounds (0, 0, WindowScale::layout_width, WindowScale::layout_height);
     for (size_t i = 0; i < sliders.size(); ++i)
     {
         sliders[i]->setBounds (knob_x ((int)i), knob_top, knob_width, knob_height);
@@ -189,6 +235,7 @@ void AudioPluginAudioProcessorEditor::resized()
     save_button.setBounds (430, 33, 50, 20);
     delete_button.setBounds (380, 33, 50, 20);
     room.setBounds (394, 104, 640, 175);
+    size_key.setBounds (1044, 6, 50, 18);
 }
 
 bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

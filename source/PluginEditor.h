@@ -5,8 +5,10 @@
 #include "gui/PresetBox.h"
 #include "gui/Room.h"
 #include "gui/RotarySliderStyle.h"
+#include "gui/ScaledImage.h"
 #include "gui/Spectrum.h"
 #include "gui/ValueReadout.h"
+#include "gui/WindowSizeMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,7 +18,9 @@
 // The LOFTMERE window: background artwork, eight image-strip knobs, the input and output
 // spectra, the room selector with the user's own room and the preset controls. It keeps
 // nothing of its own: every opening rebuilds it from the processor. A response file dropped
-// anywhere on it is loaded as the user's own room. Message thread only.
+// anywhere on it is loaded as the user's own room. Its parts are laid out on 1100 x 449 in a
+// body scaled to the window size the user chose (see WindowScale); a host's content scale
+// scales the whole editor on top. Message thread only.
 class AudioPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                               public juce::FileDragAndDropTarget,
                                               private juce::ChangeListener,
@@ -56,11 +60,21 @@ public:
     // names none) and queues the clicks that show its room and reload its response.
     void apply_microphone_index (int index);
 
-    static constexpr int window_width = 1100;
-    static constexpr int window_height = 449;
+    // The window size in use, in percent (100, 125, 150 or 200).
+    int window_scale() const noexcept { return shown_scale; }
+    // Shows the window at a size (the default one for a percentage that is no choice): the
+    // editor takes that size, which hosts follow, and the body is scaled to fill it.
+    void show_window_scale (int percent);
+    // What picking a size in the menu does: shows it and keeps it for windows opened later.
+    void choose_window_scale (int percent);
+    // Opens the menu of window sizes under `target`.
+    void show_window_size_menu_at (juce::Component& target);
 
     AudioPluginAudioProcessor& processor_ref;
-    juce::Image background;
+    ScaledImage background;
+    // Holds every part, on the 1100 x 449 layout; scaled to the window's size.
+    WindowBody body;
+    WindowSizeKey size_key;
     RotarySliderStyle style;
     Spectrum input_spectrum;
     Spectrum output_spectrum;
@@ -120,6 +134,7 @@ private:
     } known_cut;
     bool file_drag_over = false;
     bool keyboard_navigation = false;
+    int shown_scale = 0;
 
     // Set while a queued click must reload its microphone's response even though that
     // microphone is already the chosen one.

@@ -20,17 +20,16 @@ constexpr int rail_y = 169;
 constexpr int photo_right = 631;
 
 template <size_t N, size_t... I>
-std::array<StateButton, N> make_mics (const juce::Image& picture, std::index_sequence<I...>)
+std::array<StateButton, N> make_mics (const ScaledImage& picture, std::index_sequence<I...>)
 {
     return {{((void)I, StateButton (picture, true))...}};
 }
 } // namespace
 
 template <int N>
-Room::RoomPlan<N>::RoomPlan (juce::Image plan)
+Room::RoomPlan<N>::RoomPlan (ScaledImage plan)
     : plan_image (std::move (plan)),
-      mics (make_mics<(size_t) N> (embedded_image (BinaryData::microphone_png, BinaryData::microphone_pngSize),
-                          std::make_index_sequence<(size_t) N>()))
+      mics (make_mics<(size_t)N> (EMBEDDED_PICTURE (microphone), std::make_index_sequence<(size_t)N>()))
 {
     for (auto& mic : mics)
     {
@@ -39,7 +38,7 @@ Room::RoomPlan<N>::RoomPlan (juce::Image plan)
     }
 }
 
-template <int N> void Room::RoomPlan<N>::paint (juce::Graphics& g) { g.drawImageAt (plan_image, 0, 0, false); }
+template <int N> void Room::RoomPlan<N>::paint (juce::Graphics& g) { plan_image.draw_at (g, 0, 0); }
 
 template <int N> void Room::RoomPlan<N>::deactivate_all_mics()
 {
@@ -48,7 +47,7 @@ template <int N> void Room::RoomPlan<N>::deactivate_all_mics()
             mic.setToggleState (false, juce::dontSendNotification);
 }
 
-template <int N> void Room::RoomPlan<N>::place_mics (const std::array<juce::Point<int>, (size_t) N>& corners)
+template <int N> void Room::RoomPlan<N>::place_mics (const std::array<juce::Point<int>, (size_t)N>& corners)
 {
     for (size_t b = 0; b < corners.size(); ++b)
         mics[b].setBounds (corners[b].x, corners[b].y, mic_width, mic_height);
@@ -70,18 +69,13 @@ void Room::RoomPlan2::resized()
 void Room::RoomPlan3::resized() { place_mics ({{{114, 64}, {169, 60}, {114, 87}, {114, 109}, {169, 109}}}); }
 
 Room::Room()
-    : room1_button (embedded_image (BinaryData::Room1_button_png, BinaryData::Room1_button_pngSize), false),
-      room2_button (embedded_image (BinaryData::Room2_button_png, BinaryData::Room2_button_pngSize), false),
-      room3_button (embedded_image (BinaryData::Room3_button_png, BinaryData::Room3_button_pngSize), false),
-      plan1 (embedded_image (BinaryData::Room1_plan_png, BinaryData::Room1_plan_pngSize)),
-      plan2 (embedded_image (BinaryData::Room2_plan_png, BinaryData::Room2_plan_pngSize)),
-      plan3 (embedded_image (BinaryData::Room3_plan_png, BinaryData::Room3_plan_pngSize)),
+    : room1_button (EMBEDDED_PICTURE (Room1_button), false), room2_button (EMBEDDED_PICTURE (Room2_button), false),
+      room3_button (EMBEDDED_PICTURE (Room3_button), false), plan1 (EMBEDDED_PICTURE (Room1_plan)),
+      plan2 (EMBEDDED_PICTURE (Room2_plan)), plan3 (EMBEDDED_PICTURE (Room3_plan)),
       // Each room's picture is stored under another room's number.
-      room1_photo (embedded_image (BinaryData::Room3_image_png, BinaryData::Room3_image_pngSize)),
-      room2_photo (embedded_image (BinaryData::Room1_image_png, BinaryData::Room1_image_pngSize)),
-      room3_photo (embedded_image (BinaryData::Room2_image_png, BinaryData::Room2_image_pngSize)), current_photo (room1_photo),
-      glint (embedded_image (BinaryData::Glint_png, BinaryData::Glint_pngSize)),
-      backdrop (embedded_image (BinaryData::background_png, BinaryData::background_pngSize))
+      room1_photo (EMBEDDED_PICTURE (Room3_image)), room2_photo (EMBEDDED_PICTURE (Room1_image)),
+      room3_photo (EMBEDDED_PICTURE (Room2_image)), current_photo (room1_photo), glint (EMBEDDED_PICTURE (Glint)),
+      backdrop (EMBEDDED_PICTURE (background))
 {
     for (auto* button : {&room1_button, &room2_button, &room3_button})
         addAndMakeVisible (button);
@@ -92,8 +86,10 @@ Room::Room()
     addChildComponent (response_picture);
 
     int number = 1;
-    for (juce::Button* button :
-         {(juce::Button*)&room1_button, (juce::Button*)&room2_button, (juce::Button*)&room3_button, (juce::Button*)&own_tab})
+    for (juce::Button* button : {(juce::Button*)&room1_button,
+                                 (juce::Button*)&room2_button,
+                                 (juce::Button*)&room3_button,
+                                 (juce::Button*)&own_tab})
     {
         button->setRadioGroupId (rooms_radio_group, juce::sendNotification);
         button->setClickingTogglesState (true);
@@ -161,7 +157,7 @@ void Room::show_room (int room_number)
     current_photo = room_number == 1   ? room1_photo
                     : room_number == 2 ? room2_photo
                     : room_number == 3 ? room3_photo
-                                       : juce::Image();
+                                       : ScaledImage();
     auto& tab = room_number == 1   ? (juce::Button&)room1_button
                 : room_number == 2 ? (juce::Button&)room2_button
                 : room_number == 3 ? (juce::Button&)room3_button
@@ -175,8 +171,8 @@ void Room::show_own_response_plays (bool plays) { own_tab.set_lamp (plays); }
 void Room::paint (juce::Graphics& g)
 {
     if (current_photo.isValid())
-        g.drawImageAt (current_photo, 336, 0, false);
-    g.drawImageAt (glint, 11, 0, false);
+        current_photo.draw_at (g, 336, 0);
+    glint.draw_at (g, 11, 0);
     paint_own_tab_row (g);
     paint_room_lamps (g);
 }
@@ -232,15 +228,7 @@ void Room::paint_own_tab_row (juce::Graphics& g)
     const juce::Rectangle<int> row (row_left, row_top, getWidth() - row_left, getHeight() - row_top);
     const auto source = row.translated (origin.x, origin.y + clean_rows_below);
     if (backdrop.getBounds().contains (source))
-        g.drawImage (backdrop,
-                     row.getX(),
-                     row.getY(),
-                     row.getWidth(),
-                     row.getHeight(),
-                     source.getX(),
-                     source.getY(),
-                     source.getWidth(),
-                     source.getHeight());
+        backdrop.draw (g, row, source);
 
     // The rail runs on from ROOM 3 to the tab, which sits in a socket like theirs.
     const auto tab = own_tab.getBounds().toFloat();

@@ -3,6 +3,7 @@
 #include "Key.h"
 #include "OwnRoomPanel.h"
 #include "ResponsePicture.h"
+#include "ScaledImage.h"
 #include "StateButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,18 +22,18 @@ public:
     template <int N> class RoomPlan : public juce::Component
     {
     public:
-        explicit RoomPlan (juce::Image plan);
+        explicit RoomPlan (ScaledImage plan);
         void paint (juce::Graphics&) override;
 
         // Switches every lit microphone off without running its reaction.
         void deactivate_all_mics();
 
-        juce::Image plan_image;
-        std::array<StateButton, (size_t) N> mics;
+        ScaledImage plan_image;
+        std::array<StateButton, (size_t)N> mics;
 
     protected:
         // Places the microphone buttons, given as the top-left corners of 16 x 20 buttons.
-        void place_mics (const std::array<juce::Point<int>, (size_t) N>& corners);
+        void place_mics (const std::array<juce::Point<int>, (size_t)N>& corners);
     };
 
     class RoomPlan1 : public RoomPlan<9>
@@ -89,11 +90,11 @@ public:
     RoomPlan1 plan1;
     RoomPlan2 plan2;
     RoomPlan3 plan3;
-    juce::Image room1_photo;
-    juce::Image room2_photo;
-    juce::Image room3_photo;
-    juce::Image current_photo;
-    juce::Image glint;
+    ScaledImage room1_photo;
+    ScaledImage room2_photo;
+    ScaledImage room3_photo;
+    ScaledImage current_photo;
+    ScaledImage glint;
     OwnRoomPanel own_panel;
     ResponsePicture response_picture;
 
@@ -107,7 +108,7 @@ private:
     void paint_playing (juce::Graphics&, juce::Rectangle<float> space);
 
     // The window's background: the YOUR ROOM tab's row is drawn over it from its own pixels.
-    juce::Image backdrop;
+    ScaledImage backdrop;
     int shown = 1;
     int playing = 0;
     juce::String playing_words;

@@ -8,13 +8,10 @@ namespace
 {
 constexpr int last_frame = 128;
 
-juce::Image load_arrow()
-{
-    return embedded_image (BinaryData::arrow_png, BinaryData::arrow_pngSize);
-}
+ScaledImage load_arrow() { return EMBEDDED_PICTURE (arrow); }
 } // namespace
 
-RotarySliderStyle::RotarySliderStyle (juce::Image strip) : filmstrip (std::move (strip)), arrow (load_arrow()) {}
+RotarySliderStyle::RotarySliderStyle (ScaledImage strip) : filmstrip (std::move (strip)), arrow (load_arrow()) {}
 
 RotarySliderStyle::RotarySliderStyle() : arrow (load_arrow()) {}
 
@@ -32,16 +29,8 @@ void RotarySliderStyle::drawRotarySlider (
         return;
     const auto frame_height = filmstrip.getHeight() / last_frame;
     const auto frame = frame_index (position);
-    g.drawImage (filmstrip,
-                 0,
-                 0,
-                 filmstrip.getWidth(),
-                 frame_height,
-                 0,
-                 frame * frame_height,
-                 filmstrip.getWidth(),
-                 frame_height,
-                 false);
+    filmstrip.draw (
+        g, {0, 0, filmstrip.getWidth(), frame_height}, {0, frame * frame_height, filmstrip.getWidth(), frame_height});
 }
 
 void RotarySliderStyle::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
@@ -109,8 +98,7 @@ void RotarySliderStyle::drawComboBox (juce::Graphics& g, int width, int, bool, i
 {
     const auto half = arrow.getHeight() / 2;
     const auto source_y = box.isPopupActive() ? half : 0;
-    g.drawImage (
-        arrow, width - arrow.getWidth(), 0, arrow.getWidth(), half, 0, source_y, arrow.getWidth(), half, false);
+    arrow.draw (g, {width - arrow.getWidth(), 0, arrow.getWidth(), half}, {0, source_y, arrow.getWidth(), half});
 }
 
 void RotarySliderStyle::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScaledImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The window's look: knobs drawn from a pre-rendered image strip, flat black buttons and
@@ -7,8 +9,8 @@
 class RotarySliderStyle : public juce::LookAndFeel_V4
 {
 public:
-    // Frames stacked vertically, frame 0 (knob at its minimum) at the top.
-    explicit RotarySliderStyle (juce::Image filmstrip);
+    // Frames stacked vertically, frame 0 (knob at its minimum) at the top, at both sizes.
+    explicit RotarySliderStyle (ScaledImage filmstrip);
 
     // Without a strip: knobs draw nothing, everything else as usual (used by dialogs).
     RotarySliderStyle();
@@ -38,6 +40,6 @@ public:
     static int frame_index (float position) noexcept;
 
 private:
-    juce::Image filmstrip;
-    juce::Image arrow;
+    ScaledImage filmstrip;
+    ScaledImage arrow;
 };

@@ -19,7 +19,9 @@ TEST (Editor, HasItsSizeAndLayout)
 {
     OpenWindow window (5);
     auto& editor = *window.editor;
-    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1100, 449));
+    // At the default size the 1100 x 449 layout fills an 880 x 359 window.
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 880, 359));
+    EXPECT_EQ (editor.body.getBounds(), juce::Rectangle<int> (0, 0, 1100, 449));
 
     const int knob_x[]{165, 262, 358, 455, 551, 648, 744, 841};
     for (size_t i = 0; i < editor.sliders.size(); ++i)
@@ -36,15 +38,19 @@ TEST (Editor, HasItsSizeAndLayout)
     EXPECT_EQ (editor.room.plan2.mics[5].getBounds(), juce::Rectangle<int> (192, 81, 16, 20));
 
     // Output spectrum over the input spectrum, the room above all.
-    EXPECT_LT (editor.getIndexOfChildComponent (&editor.input_spectrum),
-               editor.getIndexOfChildComponent (&editor.output_spectrum));
-    EXPECT_EQ (editor.getIndexOfChildComponent (&editor.room), editor.getNumChildComponents() - 1);
+    const auto& body = editor.body;
+    EXPECT_GE (body.getIndexOfChildComponent (&editor.input_spectrum), 0);
+    EXPECT_LT (body.getIndexOfChildComponent (&editor.input_spectrum),
+               body.getIndexOfChildComponent (&editor.output_spectrum));
+    EXPECT_EQ (body.getIndexOfChildComponent (&editor.room), body.getNumChildComponents() - 1);
 }
 
 TEST (Editor, SnapshotShowsTheBackgroundAndTheControls)
 {
     OpenWindow window (5);
     auto& editor = *window.editor;
+    // At 125 % one window pixel is one pixel of the layout.
+    editor.show_window_scale (125);
     const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (snapshot.getWidth(), 1100);
 
@@ -155,12 +161,13 @@ TEST (Editor, OpensWithASessionWhoseValuesAreNotNumbers)
     AudioPluginAudioProcessor processor;
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (
-        *juce::parseXML (R"(<op><PARAM id="Input" value="nan"/><PARAM id="Mix" value="nan"/><PARAM id="Size" value="inf"/>)"
-                         R"(<PARAM id="Pre Delay" value="-inf"/><PARAM id="Low Cut" value="nan"/>)"
-                         R"(<PARAM id="High Cut" value="nan"/><PARAM id="Drive" value="nan"/>)"
-                         R"(<PARAM id="Output" value="nan"/></op>)"),
+        *juce::parseXML (
+            R"(<op><PARAM id="Input" value="nan"/><PARAM id="Mix" value="nan"/><PARAM id="Size" value="inf"/>)"
+            R"(<PARAM id="Pre Delay" value="-inf"/><PARAM id="Low Cut" value="nan"/>)"
+            R"(<PARAM id="High Cut" value="nan"/><PARAM id="Drive" value="nan"/>)"
+            R"(<PARAM id="Output" value="nan"/></op>)"),
         block);
-    processor.setStateInformation (block.getData(), (int) block.getSize());
+    processor.setStateInformation (block.getData(), (int)block.getSize());
     processor.prepareToPlay (48000.0, 256);
 
     auto editor = std::make_unique<AudioPluginAudioProcessorEditor> (processor);

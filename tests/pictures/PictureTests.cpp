@@ -87,19 +87,88 @@ TEST_P (PictureFormat, DecodesWithItsSizeAndLayout)
     EXPECT_EQ (image.hasAlphaChannel(), expected.alpha);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Pictures,
-    PictureFormat,
-    testing::Values (Expected{"background.png", 1100, 449, false},
-                     Expected{"slider.png", 94, 11481, true},
-                     Expected{"Room1_button.png", 37, 50, true},
-                     Expected{"Room2_button.png", 37, 50, true},
-                     Expected{"Room3_button.png", 37, 50, true},
-                     Expected{"microphone.png", 8, 20, true},
-                     Expected{"arrow.png", 20, 36, true},
-                     Expected{"Glint.png", 291, 78, true}),
-    [] (const testing::TestParamInfo<Expected>& info)
-    { return juce::File::createLegalFileName (info.param.name).replaceCharacter ('.', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Pictures,
+                          PictureFormat,
+                          testing::Values (Expected{"background.png", 1100, 449, false},
+                                           Expected{"slider.png", 94, 11481, true},
+                                           Expected{"Room1_button.png", 37, 50, true},
+                                           Expected{"Room2_button.png", 37, 50, true},
+                                           Expected{"Room3_button.png", 37, 50, true},
+                                           Expected{"microphone.png", 8, 20, true},
+                                           Expected{"arrow.png", 20, 36, true},
+                                           Expected{"Glint.png", 291, 78, true},
+                                           Expected{"background@2x.png", 2200, 898, false},
+                                           Expected{"slider@2x.png", 188, 22962, true},
+                                           Expected{"Room1_button@2x.png", 74, 100, true},
+                                           Expected{"Room2_button@2x.png", 74, 100, true},
+                                           Expected{"Room3_button@2x.png", 74, 100, true},
+                                           Expected{"microphone@2x.png", 16, 40, true},
+                                           Expected{"arrow@2x.png", 40, 72, true},
+                                           Expected{"Glint@2x.png", 582, 156, true}),
+                          [] (const testing::TestParamInfo<Expected>& info)
+                          {
+                              return juce::File::createLegalFileName (info.param.name)
+                                  .replaceCharacter ('.', '_')
+                                  .replace ("@", "_at_")
+                                  .toStdString();
+                          });
+
+// The mean difference, in levels of 255 over the four channels (colours weighted by
+// coverage), between a single-size picture and its double-size one brought down to the
+// same size by averaging each 2 x 2 block.
+double mean_difference_from_double (const juce::Image& single, const juce::Image& twice)
+{
+    double total = 0.0;
+    for (int y = 0; y < single.getHeight(); ++y)
+        for (int x = 0; x < single.getWidth(); ++x)
+        {
+            double sum[4]{};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                {
+                    const auto c = twice.getPixelAt (2 * x + dx, 2 * y + dy);
+                    const auto a = c.getFloatAlpha();
+                    sum[0] += c.getRed() * a;
+                    sum[1] += c.getGreen() * a;
+                    sum[2] += c.getBlue() * a;
+                    sum[3] += c.getAlpha();
+                }
+            const auto c = single.getPixelAt (x, y);
+            const auto a = c.getFloatAlpha();
+            total += std::abs (sum[0] / 4.0 - c.getRed() * a) + std::abs (sum[1] / 4.0 - c.getGreen() * a) +
+                     std::abs (sum[2] / 4.0 - c.getBlue() * a) + std::abs (sum[3] / 4.0 - c.getAlpha());
+        }
+    return total / (4.0 * single.getWidth() * single.getHeight());
+}
+
+TEST (DoubleSizePictures, ShowTheSameArtworkAsTheSingleSize)
+{
+    // The bound sits well below what a picture shifted by one pixel or drawn at the wrong
+    // size gives; the microphone is set by hand at the single size, hence its own bound.
+    const std::pair<const char*, double> cases[]{{"background", 1.0},
+                                                 {"slider", 1.0},
+                                                 {"Room1_button", 1.0},
+                                                 {"Room2_button", 1.0},
+                                                 {"Room3_button", 1.0},
+                                                 {"microphone", 15.0},
+                                                 {"arrow", 1.0},
+                                                 {"Glint", 0.2}};
+    for (const auto& [name, bound] : cases)
+    {
+        const auto single = load ((juce::String (name) + ".png").toRawUTF8());
+        const auto twice = load ((juce::String (name) + "@2x.png").toRawUTF8());
+        ASSERT_EQ (twice.getBounds(), single.getBounds() * 2) << name;
+        EXPECT_LT (mean_difference_from_double (single, twice), bound) << name;
+    }
+
+    // And what the bound catches: the background one pixel off.
+    juce::Image moved (juce::Image::RGB, 2200, 898, true);
+    {
+        juce::Graphics g (moved);
+        g.drawImageAt (load ("background@2x.png"), 2, 0);
+    }
+    EXPECT_GT (mean_difference_from_double (load ("background.png"), moved), 1.0);
+}
 
 TEST (KnobStrip, EveryFrameDrawsOnlyInsideTheKnobBox)
 {
@@ -168,16 +237,19 @@ TEST (TwoStatePictures, RoomButtonsShowTheirCaptionInTheVisibleRows)
 
 TEST (Glint, IsWhiteAtMostFiveOfTwoHundredFiftyFive)
 {
-    const auto glint = load ("Glint.png");
-    ASSERT_TRUE (glint.isValid());
-    int lit = 0;
-    for (int y = 0; y < glint.getHeight(); ++y)
-        for (int x = 0; x < glint.getWidth(); ++x)
-        {
-            const auto alpha = glint.getPixelAt (x, y).getAlpha();
-            EXPECT_LE (alpha, 5) << x << ", " << y;
-            if (alpha > 0)
-                ++lit;
-        }
-    EXPECT_GT (lit, 0);
+    for (const auto* name : {"Glint.png", "Glint@2x.png"})
+    {
+        const auto glint = load (name);
+        ASSERT_TRUE (glint.isValid());
+        int lit = 0;
+        for (int y = 0; y < glint.getHeight(); ++y)
+            for (int x = 0; x < glint.getWidth(); ++x)
+            {
+                const auto alpha = glint.getPixelAt (x, y).getAlpha();
+                EXPECT_LE (alpha, 5) << x << ", " << y;
+                if (alpha > 0)
+                    ++lit;
+            }
+        EXPECT_GT (lit, 0) << name;
+    }
 }

@@ -59,32 +59,40 @@ INSTANTIATE_TEST_SUITE_P (AllPictures,
                                            Picture{"Room3_plan.png", 292, 147, true},
                                            Picture{"Room1_image.png", 291, 146, false},
                                            Picture{"Room2_image.png", 291, 146, false},
-                                           Picture{"Room3_image.png", 291, 146, false}),
+                                           Picture{"Room3_image.png", 291, 146, false},
+                                           Picture{"Room1_plan@2x.png", 584, 294, true},
+                                           Picture{"Room2_plan@2x.png", 584, 294, true},
+                                           Picture{"Room3_plan@2x.png", 584, 294, true},
+                                           Picture{"Room1_image@2x.png", 582, 292, false},
+                                           Picture{"Room2_image@2x.png", 582, 292, false},
+                                           Picture{"Room3_image@2x.png", 582, 292, false}),
                           [] (const testing::TestParamInfo<Picture>& param_info)
                           {
                               return juce::File::createLegalFileName (param_info.param.file_name)
                                   .upToFirstOccurrenceOf (".", false, false)
+                                  .replace ("@", "_at_")
                                   .toStdString();
                           });
 
 TEST (RoomPlan, CommittedPlansMatchTheRoomDescriptions)
 {
     for (const auto& r : rooms())
-    {
-        const auto committed = juce::ImageFileFormat::loadFrom (
-            images_folder().getChildFile ("Room" + juce::String (r.number) + "_plan.png"));
-        const auto drawn = draw_plan (r);
-        ASSERT_EQ (committed.getBounds(), drawn.getBounds());
-        int differing = 0;
-        for (int y = 0; y < drawn.getHeight(); ++y)
-            for (int x = 0; x < drawn.getWidth(); ++x)
-            {
-                // PNG stores the colours unpremultiplied, so allow a rounding step.
-                const auto a = committed.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
-                differing += std::abs (a.getAlpha() - b.getAlpha()) > 1 ? 1 : 0;
-            }
-        EXPECT_EQ (differing, 0) << "room " << r.number << ": regenerate the pictures";
-    }
+        for (const auto scale : {1, 2})
+        {
+            const auto committed = juce::ImageFileFormat::loadFrom (images_folder().getChildFile (
+                "Room" + juce::String (r.number) + "_plan" + (scale == 1 ? ".png" : "@2x.png")));
+            const auto drawn = draw_plan (r, scale);
+            ASSERT_EQ (committed.getBounds(), drawn.getBounds());
+            int differing = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                {
+                    // PNG stores the colours unpremultiplied, so allow a rounding step.
+                    const auto a = committed.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
+                    differing += std::abs (a.getAlpha() - b.getAlpha()) > 1 ? 1 : 0;
+                }
+            EXPECT_EQ (differing, 0) << "room " << r.number << " at " << scale << "x: regenerate the pictures";
+        }
 }
 
 TEST (RoomPlan, OutlinesRunThroughTheWallsAndLeaveTheDoorOpen)

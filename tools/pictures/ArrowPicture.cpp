@@ -33,10 +33,11 @@ void paint_box (juce::Graphics& g, bool open)
 }
 } // namespace
 
-juce::Image draw_arrow()
+juce::Image draw_arrow (int scale)
 {
-    juce::Image image (juce::Image::ARGB, width, half_height * 2, true);
+    juce::Image image (juce::Image::ARGB, width * scale, half_height * 2 * scale, true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float)scale));
     paint_box (g, false);
     g.setOrigin ({0, half_height});
     paint_box (g, true);

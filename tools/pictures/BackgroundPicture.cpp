@@ -24,10 +24,11 @@ const Rectangle<float> spectrum_screen{75.0f, screen_top, 302.0f, screen_bottom 
 const Rectangle<float> plan_screen{388.0f, screen_top, 324.0f, screen_bottom - screen_top};
 const Rectangle<float> photo_screen{726.0f, screen_top, 299.0f, screen_bottom - screen_top};
 
-void paint_body (juce::Image& image)
+void paint_body (juce::Image& image, int scale)
 {
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float)scale));
         g.setGradientFill (juce::ColourGradient (
             ArtPalette::body_top, 0.0f, 0.0f, ArtPalette::body_bottom, 0.0f, (float)WindowLayout::height, false));
         g.fillAll();
@@ -44,7 +45,7 @@ void paint_body (juce::Image& image)
         g.fillAll();
     }
 
-    brush (image, 23);
+    brush (image, 23 * scale);
 }
 
 // An engraved line: a dark line with a light one just below it.
@@ -397,12 +398,13 @@ void paint_vignette (juce::Graphics& g)
 }
 } // namespace
 
-juce::Image draw_background (const Typefaces& typefaces)
+juce::Image draw_background (const Typefaces& typefaces, int scale)
 {
-    juce::Image image (juce::Image::RGB, WindowLayout::width, WindowLayout::height, true);
-    paint_body (image);
+    juce::Image image (juce::Image::RGB, WindowLayout::width * scale, WindowLayout::height * scale, true);
+    paint_body (image, scale);
 
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float)scale));
     paint_header (g, typefaces);
     paint_spectrum_panel (g, typefaces);
     paint_plan_panel (g, typefaces);

@@ -198,11 +198,12 @@ void draw_knob_scale (juce::Graphics& g, Point<float> centre)
     }
 }
 
-juce::Image draw_knob_strip()
+juce::Image draw_knob_strip (int scale)
 {
     using namespace WindowLayout;
-    juce::Image strip (juce::Image::ARGB, frame_width, frame_height * frame_count, true);
+    juce::Image strip (juce::Image::ARGB, frame_width * scale, frame_height * frame_count * scale, true);
     juce::Graphics g (strip);
+    g.addTransform (juce::AffineTransform::scale ((float)scale));
     for (int n = 0; n < frame_count; ++n)
     {
         juce::Graphics::ScopedSaveState state (g);

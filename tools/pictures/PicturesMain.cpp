@@ -4,7 +4,8 @@
 //     loftmere-make-pictures OUTPUT_DIR [--preview FILE]
 //     loftmere-make-pictures --icons THEME_DIR
 //
-// The pictures come out the same, byte for byte, on every run. With --preview, a picture of
+// Each picture is written at its size in the window and, as NAME@2x.png, drawn natively at
+// twice that size. The pictures come out the same, byte for byte, on every run. With --preview, a picture of
 // the assembled window (with stand-ins for the plans, photos and spectra) is written as well.
 // With --icons, the icon is drawn at each of its sizes into THEME_DIR/<N>x<N>/apps/loftmere.png,
 // THEME_DIR being an icon theme's folder such as packaging/icons/hicolor.
@@ -84,22 +85,28 @@ int main (int argc, char** argv)
         pictures.arrow = draw_arrow();
         pictures.glint = draw_glint();
 
-        const std::pair<const juce::Image*, const char*> outputs[] = {
-            {&pictures.background, "background.png"},
-            {&pictures.knob_strip, "slider.png"},
-            {&pictures.room_buttons[0], "Room1_button.png"},
-            {&pictures.room_buttons[1], "Room2_button.png"},
-            {&pictures.room_buttons[2], "Room3_button.png"},
-            {&pictures.microphone, "microphone.png"},
-            {&pictures.arrow, "arrow.png"},
-            {&pictures.glint, "Glint.png"},
-        };
-        for (const auto& [image, name] : outputs)
-            if (!write_png (*image, folder.getChildFile (name)))
-            {
-                std::cerr << "cannot write " << folder.getChildFile (name).getFullPathName() << "\n";
-                return 1;
-            }
+        // Each picture at its size in the window and, as NAME@2x.png, natively at twice it.
+        for (const auto scale : {1, 2})
+        {
+            const auto suffix = scale == 1 ? juce::String (".png") : juce::String ("@2x.png");
+            const auto at = [&] (const juce::Image& single, auto draw) { return scale == 1 ? single : draw(); };
+            const std::pair<juce::Image, juce::String> outputs[] = {
+                {at (pictures.background, [&] { return draw_background (typefaces, 2); }), "background"},
+                {at (pictures.knob_strip, [&] { return draw_knob_strip (2); }), "slider"},
+                {at (pictures.room_buttons[0], [&] { return draw_room_button (typefaces, 1, 2); }), "Room1_button"},
+                {at (pictures.room_buttons[1], [&] { return draw_room_button (typefaces, 2, 2); }), "Room2_button"},
+                {at (pictures.room_buttons[2], [&] { return draw_room_button (typefaces, 3, 2); }), "Room3_button"},
+                {at (pictures.microphone, [&] { return draw_microphone (2); }), "microphone"},
+                {at (pictures.arrow, [&] { return draw_arrow (2); }), "arrow"},
+                {at (pictures.glint, [&] { return draw_glint (2); }), "Glint"},
+            };
+            for (const auto& [image, name] : outputs)
+                if (!write_png (image, folder.getChildFile (name + suffix)))
+                {
+                    std::cerr << "cannot write " << folder.getChildFile (name + suffix).getFullPathName() << "\n";
+                    return 1;
+                }
+        }
 
         if (argc == 4)
         {

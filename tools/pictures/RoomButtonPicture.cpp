@@ -41,10 +41,11 @@ void paint_key (juce::Graphics& g, const Typefaces& type, int room, bool lit)
 }
 } // namespace
 
-juce::Image draw_room_button (const Typefaces& typefaces, int room)
+juce::Image draw_room_button (const Typefaces& typefaces, int room, int scale)
 {
-    juce::Image image (juce::Image::ARGB, width, half_height * 2, true);
+    juce::Image image (juce::Image::ARGB, width * scale, half_height * 2 * scale, true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float)scale));
     paint_key (g, typefaces, room, false);
     g.setOrigin ({0, half_height});
     paint_key (g, typefaces, room, true);

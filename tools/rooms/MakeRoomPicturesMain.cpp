@@ -1,4 +1,5 @@
-// loftmere-make-room-pictures OUTPUT_DIR: draws the three floor plans and the three room photos.
+// loftmere-make-room-pictures OUTPUT_DIR: draws the three floor plans and the three room photos,
+// each also natively at twice its size as NAME@2x.png.
 // The window shows Room3_image with room 1, Room1_image with room 2 and Room2_image with
 // room 3, so each room's photo is written under that name.
 
@@ -35,15 +36,18 @@ int main (int argc, char** argv)
         return 1;
 
     for (const auto& r : loftmere::rooms::rooms())
-    {
-        const auto plan = folder.getChildFile ("Room" + juce::String (r.number) + "_plan.png");
-        const auto photo =
-            folder.getChildFile ("Room" + juce::String (photo_resource_of_room (r.number)) + "_image.png");
-        if (!write_png (loftmere::rooms::draw_plan (r), plan) || !write_png (loftmere::rooms::render_photo (r), photo))
+        for (const auto scale : {1, 2})
         {
-            std::cerr << "cannot write the pictures of room " << r.number << "\n";
-            return 1;
+            const auto suffix = scale == 1 ? juce::String (".png") : juce::String ("@2x.png");
+            const auto plan = folder.getChildFile ("Room" + juce::String (r.number) + "_plan" + suffix);
+            const auto photo =
+                folder.getChildFile ("Room" + juce::String (photo_resource_of_room (r.number)) + "_image" + suffix);
+            if (!write_png (loftmere::rooms::draw_plan (r, scale), plan) ||
+                !write_png (loftmere::rooms::render_photo (r, scale), photo))
+            {
+                std::cerr << "cannot write the pictures of room " << r.number << "\n";
+                return 1;
+            }
         }
-    }
     return 0;
 }

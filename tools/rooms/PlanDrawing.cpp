@@ -162,10 +162,11 @@ void draw_ledge (juce::Graphics& g, const Room& r, const Ledge& ledge)
 }
 } // namespace
 
-juce::Image draw_plan (const Room& r)
+juce::Image draw_plan (const Room& r, int scale)
 {
-    juce::Image image (juce::Image::ARGB, plan_width, plan_height, true);
+    juce::Image image (juce::Image::ARGB, plan_width * scale, plan_height * scale, true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float)scale));
 
     for (const auto& ledge : r.ledges)
         draw_ledge (g, r, ledge);

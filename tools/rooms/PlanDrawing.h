@@ -12,5 +12,6 @@ namespace loftmere::rooms
 constexpr int plan_width = 292;
 constexpr int plan_height = 147;
 
-juce::Image draw_plan (const Room& r);
+// With `scale` 2, the same plan drawn natively at twice the size.
+juce::Image draw_plan (const Room& r, int scale = 1);
 } // namespace loftmere::rooms

@@ -246,7 +246,7 @@ void finish (juce::Image& image)
 }
 } // namespace
 
-juce::Image render_photo (const Room& r)
+juce::Image render_photo (const Room& r, int scale)
 {
     Scene scene;
     add_shell (scene, r);
@@ -271,10 +271,11 @@ juce::Image render_photo (const Room& r)
     add_loudspeaker (scene, r);
     add_lamps (scene, r);
 
-    juce::Image image (juce::Image::ARGB, photo_width, photo_height, true);
+    juce::Image image (juce::Image::ARGB, photo_width * scale, photo_height * scale, true);
     {
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0xff050505));
+        g.addTransform (juce::AffineTransform::scale ((float)scale));
         scene.render (g, camera_for (r), photo_width, photo_height);
     }
     finish (image);

@@ -12,5 +12,6 @@ namespace loftmere::rooms
 constexpr int photo_width = 291;
 constexpr int photo_height = 146;
 
-juce::Image render_photo (const Room& r);
+// With `scale` 2, the same photo rendered natively at twice the size.
+juce::Image render_photo (const Room& r, int scale = 1);
 } // namespace loftmere::rooms

@@ -1,16 +1,19 @@
 // loftmere-screenshot: renders the LOFTMERE window, with music-like audio flowing through it
 // so both spectra show, into a PNG for the README.
 //
-//     loftmere-screenshot OUTPUT.png
-//     loftmere-screenshot --response FILE OUTPUT.png
-//     loftmere-screenshot --synthetic-response OUTPUT.png
+//     loftmere-screenshot [--scale PERCENT] OUTPUT.png
+//     loftmere-screenshot [--scale PERCENT] --response FILE OUTPUT.png
+//     loftmere-screenshot [--scale PERCENT] --synthetic-response OUTPUT.png
 //
+// --scale shows the window at one of its sizes, 100 (the default), 125, 150 or 200 percent,
+// as a user's choice would, without reading or changing that choice.
 // With --response the window loads FILE as the user's own room and shows it on the YOUR ROOM
 // tab; --synthetic-response does the same with a decaying stereo room the tool makes itself
 // (written as "Synthetic hall.wav" to a temporary folder).
 
 #include "PluginEditor.h"
 #include "SyntheticRoom.h"
+#include "gui/WindowScale.h"
 
 #include <iostream>
 #include <numbers>
@@ -19,7 +22,8 @@ namespace
 {
 int usage()
 {
-    std::cerr << "Usage: loftmere-screenshot [--response FILE | --synthetic-response] OUTPUT.png\n";
+    std::cerr << "Usage: loftmere-screenshot [--scale 100|125|150|200] [--response FILE | --synthetic-response] "
+                 "OUTPUT.png\n";
     return 1;
 }
 } // namespace
@@ -27,7 +31,15 @@ int usage()
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
-    const juce::StringArray arguments (argv + 1, argc - 1);
+    juce::StringArray arguments (argv + 1, argc - 1);
+    int percent = WindowScale::default_percent;
+    if (arguments.size() >= 2 && arguments[0] == "--scale")
+    {
+        percent = WindowScale::parse (arguments[1]);
+        if (juce::String (percent) != arguments[1])
+            return usage();
+        arguments.removeRange (0, 2);
+    }
     const auto synthetic = arguments.size() == 2 && arguments[0] == "--synthetic-response";
     const auto given = arguments.size() == 3 && arguments[0] == "--response";
     if ((arguments.size() != 1 && !synthetic && !given) || arguments[arguments.size() - 1].startsWith ("-"))
@@ -68,6 +80,7 @@ int main (int argc, char** argv)
     processor.parameters.getParameter ("High Cut")->setValueNotifyingHost (0.85f);
 
     AudioPluginAudioProcessorEditor editor (processor);
+    editor.show_window_scale (percent);
     editor.setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     if (response != juce::File())
