@@ -85,7 +85,7 @@ TEST (WindowWords, KnobsShowTheirValuesAtRestAndFollowTheirParameters)
     {
         EXPECT_EQ (editor.readouts[i]->text(), juce::String (defaults[i])) << i;
         EXPECT_TRUE (editor.readouts[i]->isVisible()) << i;
-        EXPECT_TRUE (editor.getLocalBounds().contains (editor.readouts[i]->getBounds())) << i;
+        EXPECT_TRUE (editor.body.getLocalBounds().contains (editor.readouts[i]->getBounds())) << i;
     }
 
     // The host moves them (automation, a preset): the texts follow once the window hears of it.
