@@ -18,8 +18,10 @@ struct Delay
     Smoother<T> time;
     juce::dsp::DelayLine<T, juce::dsp::DelayLineInterpolationTypes::Thiran> line { capacity };
 
-    void prepare (double sample_rate, int maximum_block_size)
+    // `longest` (at most `capacity`) bounds the delay in samples: the line holds only that much.
+    void prepare (double sample_rate, int maximum_block_size, int longest = capacity)
     {
+        line.setMaximumDelayInSamples (juce::jlimit (1, capacity, longest));
         line.prepare ({ sample_rate, (juce::uint32) juce::jmax (1, maximum_block_size), 2 });
     }
 
@@ -31,7 +33,7 @@ struct Delay
     {
         line.pushSample (0, std::isfinite (x.left) ? (T) x.left : T (0));
         line.pushSample (1, std::isfinite (x.right) ? (T) x.right : T (0));
-        const auto d = juce::jlimit ((T) 0, (T) capacity, time.advanced());
+        const auto d = juce::jlimit ((T) 0, (T) line.getMaximumDelayInSamples(), time.advanced());
         const auto left = line.popSample (0, d, true);
         const auto right = line.popSample (1, d, true);
         return { (double) left, (double) right };
