@@ -132,36 +132,65 @@ void FastConvolution::prepare (double new_sample_rate, int)
     stretch (100.0, size.load(), true);
 }
 
-bool FastConvolution::load_response (response_decoding::Recording recording)
+namespace
+{
+// The pool's copy of a playable recording, its channels padded to one length; null when the
+// engine cannot play it.
+RecordingPool::Shared shared_playable (response_decoding::Recording recording)
 {
     if (!response_decoding::is_playable (recording))
-        return false;
-
+        return nullptr;
     std::size_t frames = 0;
     for (const auto& channel : recording.channels)
         frames = std::max (frames, channel.size());
-    std::size_t bytes = 0;
     for (auto& channel : recording.channels)
-    {
         channel.resize (frames, 0.0f);
-        bytes += channel.capacity() * sizeof (float);
-    }
-
     // Engines that load the same recording keep one copy of it between them.
-    auto shared = RecordingPool::shared().intern (std::move (recording));
-    {
-        const std::lock_guard<std::mutex> lock (derivation_lock);
-        response = std::move (shared);
-        response_bytes.store (bytes);
-    }
-    stretch (100.0, size.load(), true);
+    return RecordingPool::shared().intern (std::move (recording));
+}
+} // namespace
+
+bool FastConvolution::load_response (response_decoding::Recording recording)
+{
+    auto shared = shared_playable (std::move (recording));
+    if (shared == nullptr)
+        return false;
+    play (std::move (shared));
     return true;
 }
 
 bool FastConvolution::load_ir (const void* data, size_t num_bytes)
 {
-    auto recording = response_decoding::decode_wav (data, num_bytes);
-    return recording && load_response (std::move (*recording));
+    // A file another engine has decoded already (an embedded room, most often) is not decoded
+    // again.
+    auto& pool = RecordingPool::shared();
+    const auto file = RecordingPool::file_digest (data, num_bytes);
+    auto shared = pool.find_file (file);
+    if (shared == nullptr)
+    {
+        auto recording = response_decoding::decode_wav (data, num_bytes);
+        if (!recording)
+            return false;
+        shared = shared_playable (std::move (*recording));
+        if (shared == nullptr)
+            return false;
+        pool.remember_file (file, shared);
+    }
+    play (std::move (shared));
+    return true;
+}
+
+void FastConvolution::play (std::shared_ptr<const response_decoding::Recording> recording)
+{
+    std::size_t bytes = 0;
+    for (const auto& channel : recording->channels)
+        bytes += channel.capacity() * sizeof (float);
+    {
+        const std::lock_guard<std::mutex> lock (derivation_lock);
+        response = std::move (recording);
+        response_bytes.store (bytes);
+    }
+    stretch (100.0, size.load(), true);
 }
 
 int FastConvolution::advance_stretch_counter() noexcept

@@ -130,6 +130,7 @@ public:
 
 private:
     // Non-audio threads.
+    void play (std::shared_ptr<const response_decoding::Recording> recording);
     void derive_and_publish (double base, double new_size);
     void derivation_loop();
 

@@ -34,6 +34,39 @@ RecordingPool& RecordingPool::shared()
     return pool;
 }
 
+std::uint64_t RecordingPool::file_digest (const void* data, std::size_t size) noexcept
+{
+    if (data == nullptr)
+        size = 0;
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    std::uint64_t state = mix (0x4c4f46544d455245ull, size);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        std::uint64_t word = 0;
+        std::memcpy (&word, bytes + i, sizeof (word));
+        state = mix (state, word);
+    }
+    std::uint64_t rest = 0;
+    if (i < size)
+        std::memcpy (&rest, bytes + i, size - i);
+    return mix (state, rest);
+}
+
+RecordingPool::Shared RecordingPool::find_file (std::uint64_t file)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = files.find (file);
+    return found == files.end() ? nullptr : found->second.lock();
+}
+
+void RecordingPool::remember_file (std::uint64_t file, const Shared& recording)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    drop_unused();
+    files[file] = recording;
+}
+
 std::uint64_t RecordingPool::digest (const response_decoding::Recording& recording) noexcept
 {
     std::uint64_t rate_bits = 0;
@@ -86,4 +119,6 @@ void RecordingPool::drop_unused()
 {
     for (auto it = recordings.begin(); it != recordings.end();)
         it = it->second.expired() ? recordings.erase (it) : std::next (it);
+    for (auto it = files.begin(); it != files.end();)
+        it = it->second.expired() ? files.erase (it) : std::next (it);
 }

@@ -29,6 +29,14 @@ public:
     // Recordings held by anyone right now.
     std::size_t size();
 
+    // Decoded files: the recording decoded from a file with this digest, while anyone holds it
+    // (null otherwise), and remembering one.
+    Shared find_file (std::uint64_t file);
+    void remember_file (std::uint64_t file, const Shared& recording);
+
+    // A 64-bit digest of a file's bytes and their count.
+    static std::uint64_t file_digest (const void* data, std::size_t size) noexcept;
+
     // A 64-bit digest of the rate, the channel layout and every sample's bits.
     static std::uint64_t digest (const response_decoding::Recording& recording) noexcept;
 
@@ -37,4 +45,5 @@ private:
 
     std::mutex lock;
     std::multimap<std::uint64_t, std::weak_ptr<const response_decoding::Recording>> recordings;
+    std::map<std::uint64_t, std::weak_ptr<const response_decoding::Recording>> files;
 };
