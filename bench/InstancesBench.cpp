@@ -64,7 +64,6 @@ struct Figures
     double budget_us = 0.0;
     int fit_average = 0;
     int fit_p99 = 0;
-    std::size_t kernel_sets = 0;
     int kernel_builds = 0;
 };
 
@@ -190,7 +189,6 @@ Figures run (const Setting& setting, int instances, double seconds_of_audio)
         if (p99 < figures.budget_us)
             figures.fit_p99 = n;
     }
-    figures.kernel_sets = KernelCache::shared().alive();
     figures.kernel_builds = KernelCache::shared().builds() - builds_before;
     return figures;
 }

@@ -78,6 +78,7 @@ double FastConvolution::recording_gain (double file_rate) noexcept { return file
 
 FastConvolution::FastConvolution (KernelCache& kernel_cache) : cache (kernel_cache)
 {
+    cache.engine_added();
     sem_init (&wake_deriver, 0, 0);
     deriver = std::thread ([this] { derivation_loop(); });
 }
@@ -90,6 +91,8 @@ FastConvolution::~FastConvolution()
     sem_destroy (&wake_deriver);
     for (auto* handle : held)
         delete handle;
+    handover.clear_all();
+    cache.engine_removed();
 }
 
 void FastConvolution::prepare (double new_sample_rate, int maximum_block_size, double size_percent)

@@ -91,7 +91,8 @@ public:
     std::size_t derived_length() const noexcept { return derived_samples.load(); }
     std::size_t kernel_length() const noexcept { return kernel_samples.load(); }
     // Bytes this instance holds at most with its current response: signal state plus the set
-    // being heard, one crossfading and one waiting in the handover.
+    // being heard, one crossfading and one waiting in the handover (sets shared with other
+    // engines count in full).
     std::size_t memory_bytes() const noexcept;
 
     // The kernel set published last, if anyone still holds it. Not the audio thread; for tests

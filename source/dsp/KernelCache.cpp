@@ -66,6 +66,22 @@ KernelCache::Shared KernelCache::find_or_build (const Key& key, const Builder& b
     return set;
 }
 
+void KernelCache::engine_added()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    ++engines;
+}
+
+void KernelCache::engine_removed()
+{
+    std::vector<Shared> dropped;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (--engines == 0)
+            dropped.swap (recent);
+    }
+}
+
 std::size_t KernelCache::alive()
 {
     const std::lock_guard<std::mutex> guard (lock);

@@ -69,6 +69,11 @@ public:
     // waiting for that build and leaves nothing behind.
     Shared find_or_build (const Key& key, const Builder& build);
 
+    // Engines using the cache come and go: when the last one goes, the kept sets go with it,
+    // so a host that has removed every instance holds no kernels.
+    void engine_added();
+    void engine_removed();
+
     // Sets built so far, and sets alive now (for tests and the benchmark).
     int builds() const noexcept { return built.load(); }
     std::size_t alive();
@@ -88,6 +93,7 @@ private:
     std::mutex lock;
     std::map<Key, Entry> entries;
     std::vector<Shared> recent; // newest first
+    int engines = 0;
     const std::size_t keep_bytes;
     std::atomic<int> built{0};
     // Shared by the deleters, which may run after the cache is gone (a set outliving a test's

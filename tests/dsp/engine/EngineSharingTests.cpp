@@ -232,3 +232,24 @@ TEST (EngineSharing, ASharedSetSoundsBitForBitLikeAnEnginesOwn)
         ASSERT_EQ (got[i].right, expected[i].right) << i;
     }
 }
+
+TEST (EngineSharing, RecentSetsStayForTheNextInstanceUntilTheLastEngineGoes)
+{
+    KernelCache cache;
+    const auto first = noise_recording (2, 6000, 44100.0, 61);
+    const auto second = noise_recording (2, 6000, 44100.0, 62);
+    {
+        FastConvolution engine (cache);
+        engine.prepare (48000.0, 256);
+        ASSERT_TRUE (engine.load_response (first));
+        ASSERT_TRUE (engine.load_response (second));
+        const int builds = cache.builds();
+        // The engine holds only the second set; the first is kept for whoever asks next.
+        FastConvolution next (cache);
+        next.prepare (48000.0, 256);
+        ASSERT_TRUE (next.load_response (first));
+        EXPECT_EQ (cache.builds(), builds);
+        EXPECT_GE (cache.alive(), 2u);
+    }
+    EXPECT_EQ (cache.alive(), 0u);
+}
