@@ -8,6 +8,7 @@
 #include "FastConvolution.h"
 #include "KernelCache.h"
 #include "ParameterIds.h"
+#include "PartitionLayout.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,11 +19,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -30,6 +33,13 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 double seconds_since (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); }
+
+double thread_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
+}
 
 std::size_t resident_bytes()
 {
@@ -64,6 +74,13 @@ struct Figures
     double budget_us = 0.0;
     int fit_average = 0;
     int fit_p99 = 0;
+    int fit_average_apart = 0;
+    int fit_p99_apart = 0;
+    double cpu_us_per_instance_block = 0.0;
+    int cpu_fit_average = 0;
+    int cpu_fit_p99 = 0;
+    int cpu_fit_average_apart = 0;
+    int cpu_fit_p99_apart = 0;
     int kernel_builds = 0;
 };
 
@@ -145,22 +162,34 @@ Figures run (const Setting& setting, int instances, double seconds_of_audio)
     juce::AudioBuffer<float> buffer (2, setting.block);
     juce::MidiBuffer midi;
 
-    // times[b][n]: instance n's share of block b, in microseconds.
-    std::vector<std::vector<double>> times ((std::size_t)blocks, std::vector<double> ((std::size_t)instances));
-    const int warm_up = std::max (20, blocks / 10);
-    for (int b = -warm_up; b < blocks; ++b)
+    // times[b][n]: instance n's share of block b, in microseconds of wall-clock time and of the
+    // thread's CPU time (which leaves out the time the machine's other work took the core).
+    using Times = std::vector<std::vector<double>>;
+    const auto play = [&] (int warm_up, Times& times, Times& cpu_times)
     {
-        for (int n = 0; n < instances; ++n)
+        for (int b = -warm_up; b < (int)times.size(); ++b)
         {
-            const int slice = ((b + warm_up) % 64) * setting.block;
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, inputs[(std::size_t)n], c, slice, setting.block);
-            const auto start = Clock::now();
-            list[(std::size_t)n]->processBlock (buffer, midi);
-            if (b >= 0)
-                times[(std::size_t)b][(std::size_t)n] = 1e6 * seconds_since (start);
+            for (int n = 0; n < instances; ++n)
+            {
+                const int slice = ((b + warm_up) % 64) * setting.block;
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, inputs[(std::size_t)n], c, slice, setting.block);
+                const auto start = Clock::now();
+                const auto cpu_start = thread_cpu_seconds();
+                list[(std::size_t)n]->processBlock (buffer, midi);
+                if (b >= 0)
+                {
+                    cpu_times[(std::size_t)b][(std::size_t)n] = 1e6 * (thread_cpu_seconds() - cpu_start);
+                    times[(std::size_t)b][(std::size_t)n] = 1e6 * seconds_since (start);
+                }
+            }
         }
-    }
+    };
+    const Times empty ((std::size_t)blocks, std::vector<double> ((std::size_t)instances));
+    Times together = empty;
+    Times together_cpu = empty;
+    play (std::max (20, blocks / 10), together, together_cpu);
+
     malloc_trim (0);
     counts.push_back ((double)instances);
     mib.push_back (((double)resident_bytes() - resident_before) / 1048576.0);
@@ -168,27 +197,54 @@ Figures run (const Setting& setting, int instances, double seconds_of_audio)
     // everything the audio thread touches.
     figures.mib_per_instance = slope (counts, mib);
 
-    double total = 0.0;
-    for (const auto& block : times)
-        total += std::accumulate (block.begin(), block.end(), 0.0);
-    figures.us_per_instance_block = total / ((double)blocks * instances);
+    const auto mean_of = [&] (const Times& times)
+    {
+        double total = 0.0;
+        for (const auto& block : times)
+            total += std::accumulate (block.begin(), block.end(), 0.0);
+        return total / ((double)blocks * instances);
+    };
+    figures.us_per_instance_block = mean_of (together);
+    figures.cpu_us_per_instance_block = mean_of (together_cpu);
     figures.budget_us = 1e6 * setting.block / setting.rate;
 
-    // The first N instances ran in series in every block: their sum is what N instances cost.
-    std::vector<double> sums ((std::size_t)blocks, 0.0);
-    for (int n = 1; n <= instances; ++n)
+    // The first n instances ran in series in every block: their sum is what n instances cost.
+    const auto fits = [&] (const Times& times, int& fit_average, int& fit_p99)
     {
-        for (int b = 0; b < blocks; ++b)
-            sums[(std::size_t)b] += times[(std::size_t)b][(std::size_t) (n - 1)];
-        const double mean = std::accumulate (sums.begin(), sums.end(), 0.0) / blocks;
-        auto sorted = sums;
-        std::sort (sorted.begin(), sorted.end());
-        const double p99 = sorted[(std::size_t) (0.99 * (blocks - 1))];
-        if (mean < figures.budget_us)
-            figures.fit_average = n;
-        if (p99 < figures.budget_us)
-            figures.fit_p99 = n;
-    }
+        std::vector<double> sums ((std::size_t)blocks, 0.0);
+        for (int n = 1; n <= instances; ++n)
+        {
+            for (int b = 0; b < blocks; ++b)
+                sums[(std::size_t)b] += times[(std::size_t)b][(std::size_t) (n - 1)];
+            const double mean = std::accumulate (sums.begin(), sums.end(), 0.0) / blocks;
+            auto sorted = sums;
+            std::sort (sorted.begin(), sorted.end());
+            const double p99 = sorted[(std::size_t) (0.99 * (blocks - 1))];
+            if (mean < figures.budget_us)
+                fit_average = n;
+            if (p99 < figures.budget_us)
+                fit_p99 = n;
+        }
+    };
+    fits (together, figures.fit_average, figures.fit_p99);
+    fits (together_cpu, figures.cpu_fit_average, figures.cpu_fit_p99);
+
+    // Instances prepared together and started together (a session loading) do their largest
+    // transforms in the same blocks. Started apart (tracks added while playing), instance n runs
+    // n blocks ahead, which spreads them over the largest level's cycle.
+    const int cycle_blocks = std::max (1, partition_layout::largest_block / setting.block);
+    for (int n = 0; n < instances; ++n)
+        for (int extra = 0; extra < n % cycle_blocks; ++extra)
+        {
+            buffer.clear();
+            list[(std::size_t)n]->processBlock (buffer, midi);
+        }
+    Times apart = empty;
+    Times apart_cpu = empty;
+    play (20, apart, apart_cpu);
+    fits (apart, figures.fit_average_apart, figures.fit_p99_apart);
+    fits (apart_cpu, figures.cpu_fit_average_apart, figures.cpu_fit_p99_apart);
+
     figures.kernel_builds = KernelCache::shared().builds() - builds_before;
     return figures;
 }
@@ -205,29 +261,43 @@ int main (int argc, char** argv)
         {"192 kHz, Size 100, microphone G, 64-sample blocks", 192000.0, 64, 100.0f, 2},
     };
     std::printf ("%d instances processed in series on one thread, %.1f s of audio each\n\n", instances, seconds);
-    std::printf ("| setting | create, first (ms) | prepare, first (ms) | create, next (ms) | prepare, next (ms) "
-                 "| first instance (MiB) | MiB per instance | µs per instance per block | budget (µs) "
-                 "| N within budget, average | N within budget, p99 | kernel sets built |\n");
-    std::printf ("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::vector<std::pair<const Setting*, Figures>> results;
     for (const auto& setting : settings)
-    {
-        const auto f = run (setting, instances, seconds);
-        const auto bound = [instances] (int n)
-        { return n >= instances ? ">=" + std::to_string (n) : std::to_string (n); };
-        std::printf ("| %s | %.1f | %.1f | %.2f | %.2f | %.1f | %.2f | %.1f | %.1f | %s | %s | %d |\n",
-                     setting.name,
+        results.emplace_back (&setting, run (setting, instances, seconds));
+
+    const auto bound = [instances] (int n) { return (n >= instances ? ">= " : "") + std::to_string (n); };
+    std::printf ("| setting | create, first (ms) | prepare, first (ms) | create, next (ms) | prepare, next (ms) "
+                 "| first instance (MiB) | MiB per instance | kernel sets built |\n");
+    std::printf ("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const auto& [setting, f] : results)
+        std::printf ("| %s | %.1f | %.1f | %.2f | %.2f | %.1f | %.2f | %d |\n",
+                     setting->name,
                      f.first_create_ms,
                      f.first_prepare_ms,
                      f.create_ms,
                      f.prepare_ms,
                      f.first_instance_mib,
                      f.mib_per_instance,
-                     f.us_per_instance_block,
+                     f.kernel_builds);
+
+    std::printf ("\nInstances within the block budget (mean / 99th percentile of the blocks), started together "
+                 "and started apart, by wall-clock time and by the thread's CPU time:\n\n");
+    std::printf ("| setting | budget (µs) | µs per instance per block (wall / CPU) | together, wall | together, CPU "
+                 "| apart, wall | apart, CPU |\n");
+    std::printf ("|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const auto& [setting, f] : results)
+        std::printf ("| %s | %.0f | %.1f / %.1f | %s / %s | %s / %s | %s / %s | %s / %s |\n",
+                     setting->name,
                      f.budget_us,
+                     f.us_per_instance_block,
+                     f.cpu_us_per_instance_block,
                      bound (f.fit_average).c_str(),
                      bound (f.fit_p99).c_str(),
-                     f.kernel_builds);
-        std::fflush (stdout);
-    }
+                     bound (f.cpu_fit_average).c_str(),
+                     bound (f.cpu_fit_p99).c_str(),
+                     bound (f.fit_average_apart).c_str(),
+                     bound (f.fit_p99_apart).c_str(),
+                     bound (f.cpu_fit_average_apart).c_str(),
+                     bound (f.cpu_fit_p99_apart).c_str());
     return 0;
 }
