@@ -10,9 +10,9 @@
 // and signal buffers. Allocates only in `allocate`; never on the audio thread.
 //
 // Every page is resident once `allocate` returns, so the audio thread never meets a first touch.
-// Large buffers come straight from the kernel with their pages filled in by one call, which
-// costs a fraction of touching them one page fault at a time (several milliseconds per
-// instance for the engine's delay lines).
+// Buffers of 64 KiB and more come straight from the kernel with their pages filled in by one
+// call, which costs a fraction of touching them one page fault at a time (several milliseconds
+// per instance for the engine's delay lines and rings).
 template <typename T> class AlignedBuffer
 {
 public:
@@ -60,7 +60,7 @@ public:
     const T& operator[] (std::size_t i) const noexcept { return items[i]; }
 
 private:
-    static constexpr std::size_t mapped_from = std::size_t (1) << 20;
+    static constexpr std::size_t mapped_from = std::size_t (64) << 10;
     static constexpr std::size_t page = 4096;
 
     static std::size_t round_up (std::size_t n, std::size_t step) noexcept { return (n + step - 1) / step * step; }
