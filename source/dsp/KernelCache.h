@@ -17,12 +17,12 @@
 //
 // A set is keyed by the recording (a RecordingPool entry, which the key keeps alive, so its
 // address cannot name another recording meanwhile), the host rate and the Size base and value
-// exactly as the derivation uses them. Besides the sets engines hold, the cache keeps the few it
-// handed out last (up to `kept_bytes`): a new instance derives for its constructor's defaults,
-// then for a restored session, then for the host's rate, and each of those steps finds what the
-// instance before it built. Any other set is freed with its last reference. Engines hand their references to the
-// audio thread in KernelHandles and take them back through KernelHandover, so the last
-// reference is always dropped on a non-audio thread.
+// exactly as the derivation uses them. Besides the sets engines hold, the cache keeps the
+// `kept_sets` it handed out last (up to `kept_bytes`): a new instance derives for its
+// constructor's defaults, then for a restored session, then for the host's rate, and each of
+// those steps finds what the instance before it built. Any other set is freed with its last
+// reference. Engines hand their references to the audio thread in KernelHandles and take them
+// back through KernelHandover, so the last reference is always dropped on a non-audio thread.
 //
 // Two threads asking for the same key at once get the same set: the first builds it, the
 // second waits for that build, off the audio thread.
