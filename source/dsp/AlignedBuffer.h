@@ -4,9 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 // A fixed-size, zero-initialised array aligned for SIMD and FFTW, for the engine's spectra
 // and signal buffers. Allocates only in `allocate`; never on the audio thread.
+//
+// Every page is resident once `allocate` returns, so the audio thread never meets a first touch.
+// Buffers of 64 KiB and more come straight from the kernel with their pages filled in by one
+// call, which costs a fraction of touching them one page fault at a time (several milliseconds
+// per instance for the engine's delay lines and rings).
 template <typename T> class AlignedBuffer
 {
 public:
@@ -14,23 +20,30 @@ public:
 
     AlignedBuffer() = default;
     explicit AlignedBuffer (std::size_t count) { allocate (count); }
-    ~AlignedBuffer() { std::free (items); }
+    ~AlignedBuffer() { release(); }
 
     AlignedBuffer (const AlignedBuffer&) = delete;
     AlignedBuffer& operator= (const AlignedBuffer&) = delete;
 
     void allocate (std::size_t count)
     {
-        std::free (items);
-        items = nullptr;
-        length = count;
+        release();
         if (count == 0)
             return;
         const auto bytes = (count * sizeof (T) + alignment - 1) / alignment * alignment;
-        items = static_cast<T*> (std::aligned_alloc (alignment, bytes));
-        if (items == nullptr)
-            throw std::bad_alloc();
-        std::memset (static_cast<void*> (items), 0, bytes);
+        if (bytes >= mapped_from)
+        {
+            items = static_cast<T*> (map_resident (bytes));
+            mapped_bytes = round_up (bytes, page);
+        }
+        else
+        {
+            items = static_cast<T*> (std::aligned_alloc (alignment, bytes));
+            if (items == nullptr)
+                throw std::bad_alloc();
+            std::memset (static_cast<void*> (items), 0, bytes);
+        }
+        length = count;
     }
 
     void clear() noexcept
@@ -47,6 +60,33 @@ public:
     const T& operator[] (std::size_t i) const noexcept { return items[i]; }
 
 private:
+    static constexpr std::size_t mapped_from = std::size_t (64) << 10;
+    static constexpr std::size_t page = 4096;
+
+    static std::size_t round_up (std::size_t n, std::size_t step) noexcept { return (n + step - 1) / step * step; }
+
+    // Zeroed pages, all resident: the kernel fills them in in one call.
+    static void* map_resident (std::size_t bytes)
+    {
+        void* pages = mmap (
+            nullptr, round_up (bytes, page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        return pages;
+    }
+
+    void release() noexcept
+    {
+        if (mapped_bytes != 0)
+            munmap (items, mapped_bytes);
+        else
+            std::free (items);
+        items = nullptr;
+        length = 0;
+        mapped_bytes = 0;
+    }
+
     T* items = nullptr;
     std::size_t length = 0;
+    std::size_t mapped_bytes = 0; // nonzero: `items` is a mapping of this many bytes
 };

@@ -21,8 +21,15 @@ struct Delay
 
     Smoother<T> time;
 
-    void prepare (double /*sample_rate*/, int /*maximum_block_size*/)
+    // `longest` (at most `capacity`) bounds the delay in samples: the line holds only that much
+    // and a block of pushes ahead of the reads.
+    void prepare (double /*sample_rate*/, int /*maximum_block_size*/, int longest = capacity)
     {
+        longest_delay = std::clamp (longest, 1, capacity);
+        ring_size = 1;
+        while (ring_size < longest_delay + 2 + minimum_run)
+            ring_size *= 2;
+        mask = ring_size - 1;
         for (auto& channel : line)
             channel.assign ((size_t) ring_size, T (0));
         clear();
@@ -66,7 +73,7 @@ struct Delay
         while (j < count)
         {
             // Pushing ahead of the reads is safe as long as no read reaches past the ring.
-            const auto run = std::min (count - j, ring_size - (capacity + 2));
+            const auto run = std::min (count - j, ring_size - (longest_delay + 2));
             const auto start = write_position;
             for (int i = 0; i < run; ++i)
             {
@@ -103,9 +110,11 @@ struct Delay
     }
 
 private:
-    // Holds the longest delay plus a block of pushes ahead of the reads; a power of two.
-    static constexpr int ring_size = 1 << 17;
-    static constexpr int mask = ring_size - 1;
+    // The ring holds the longest delay plus at least this many pushes ahead of the reads.
+    static constexpr int minimum_run = 1024;
+    int longest_delay = capacity;
+    int ring_size = 0; // a power of two
+    int mask = 0;
 
     struct Tap
     {
@@ -114,10 +123,10 @@ private:
         T alpha = 0;
     };
 
-    static Tap tap_for (T delay) noexcept
+    Tap tap_for (T delay) const noexcept
     {
         Tap tap;
-        delay = std::clamp (delay, T (0), (T) capacity);
+        delay = std::clamp (delay, T (0), (T) longest_delay);
         tap.whole = static_cast<int> (std::floor (delay));
         tap.fraction = delay - (T) tap.whole;
         // Thiran interpolation is best with a fraction between 0.618 and 1.618.

@@ -1,6 +1,7 @@
 #include "FastConvolution.h"
 
 #include "CpuFeatures.h"
+#include "RecordingPool.h"
 #include "ResponseDecoding.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ const HeadPath head_path = head_path_plain;
 // The audio thread shares these with other threads and must never wait on them.
 static_assert (std::atomic<double>::is_always_lock_free);
 static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
-static_assert (std::atomic<KernelSet*>::is_always_lock_free);
+static_assert (std::atomic<KernelHandle*>::is_always_lock_free);
 } // namespace
 
 double FastConvolution::output_gain (double rate, double size_percent) noexcept
@@ -75,8 +76,9 @@ double FastConvolution::output_gain (double rate, double size_percent) noexcept
 
 double FastConvolution::recording_gain (double file_rate) noexcept { return file_rate / reference_rate; }
 
-FastConvolution::FastConvolution()
+FastConvolution::FastConvolution (KernelCache& kernel_cache) : cache (kernel_cache)
 {
+    cache.engine_added();
     sem_init (&wake_deriver, 0, 0);
     deriver = std::thread ([this] { derivation_loop(); });
 }
@@ -87,8 +89,10 @@ FastConvolution::~FastConvolution()
     sem_post (&wake_deriver);
     deriver.join();
     sem_destroy (&wake_deriver);
-    for (auto* set : slots)
-        delete set;
+    for (auto* handle : held)
+        delete handle;
+    handover.clear_all();
+    cache.engine_removed();
 }
 
 void FastConvolution::prepare (double new_sample_rate, int maximum_block_size, double size_percent)
@@ -106,19 +110,23 @@ void FastConvolution::prepare (double new_sample_rate, int)
         handover.discard_pending();
     }
 
-    if (!tail.is_allocated())
+    // A new tail is all zeros already.
+    const bool cleared = !tail.is_allocated();
+    if (cleared)
         tail.allocate();
     fade_samples = std::max (1, (int)std::lround (0.02 * new_sample_rate));
 
     // Processing is stopped: the audio thread's state is ours until it starts again.
-    for (auto*& set : slots)
+    for (auto*& handle : held)
     {
-        delete set;
-        set = nullptr;
+        delete handle;
+        handle = nullptr;
     }
+    slots = {};
     heard = 0;
     handover.clear_all();
-    tail.clear();
+    if (!cleared)
+        tail.clear();
     for (auto& channel : history)
         channel.fill (0.0);
     position = 0;
@@ -127,34 +135,65 @@ void FastConvolution::prepare (double new_sample_rate, int)
     stretch (100.0, size.load(), true);
 }
 
-bool FastConvolution::load_response (response_decoding::Recording recording)
+namespace
+{
+// The pool's copy of a playable recording, its channels padded to one length; null when the
+// engine cannot play it.
+RecordingPool::Shared shared_playable (response_decoding::Recording recording)
 {
     if (!response_decoding::is_playable (recording))
-        return false;
-
+        return nullptr;
     std::size_t frames = 0;
     for (const auto& channel : recording.channels)
         frames = std::max (frames, channel.size());
-    std::size_t bytes = 0;
     for (auto& channel : recording.channels)
-    {
         channel.resize (frames, 0.0f);
-        bytes += channel.capacity() * sizeof (float);
-    }
+    // Engines that load the same recording keep one copy of it between them.
+    return RecordingPool::shared().intern (std::move (recording));
+}
+} // namespace
 
+bool FastConvolution::load_response (response_decoding::Recording recording)
+{
+    auto shared = shared_playable (std::move (recording));
+    if (shared == nullptr)
+        return false;
+    play (std::move (shared));
+    return true;
+}
+
+bool FastConvolution::load_ir (const void* data, size_t num_bytes)
+{
+    // A file another engine has decoded already (an embedded room, most often) is not decoded
+    // again.
+    auto& pool = RecordingPool::shared();
+    const auto file = RecordingPool::file_digest (data, num_bytes);
+    auto shared = pool.find_file (file);
+    if (shared == nullptr)
+    {
+        auto recording = response_decoding::decode_wav (data, num_bytes);
+        if (!recording)
+            return false;
+        shared = shared_playable (std::move (*recording));
+        if (shared == nullptr)
+            return false;
+        pool.remember_file (file, shared);
+    }
+    play (std::move (shared));
+    return true;
+}
+
+void FastConvolution::play (std::shared_ptr<const response_decoding::Recording> recording)
+{
+    std::size_t bytes = 0;
+    for (const auto& channel : recording->channels)
+        bytes += channel.capacity() * sizeof (float);
     {
         const std::lock_guard<std::mutex> lock (derivation_lock);
         response = std::move (recording);
         response_bytes.store (bytes);
     }
     stretch (100.0, size.load(), true);
-    return true;
-}
-
-bool FastConvolution::load_ir (const void* data, size_t num_bytes)
-{
-    auto recording = response_decoding::decode_wav (data, num_bytes);
-    return recording && load_response (std::move (*recording));
 }
 
 int FastConvolution::advance_stretch_counter() noexcept
@@ -192,46 +231,59 @@ void FastConvolution::stretch (double base, double new_size, bool force)
 void FastConvolution::derive_and_publish (double base, double new_size)
 {
     const std::lock_guard<std::mutex> lock (derivation_lock);
-    if (response.channels.empty())
+    if (response == nullptr)
         return;
 
+    const auto& recording = *response;
     const double rate = sample_rate.load();
-    const double factor = rate / response.sample_rate * new_size;
-    const auto full_length = response_decoding::resampled_length (response.channels[0].size(), base, factor);
-    const auto derive = [&] (const std::vector<float>& channel)
+    const double factor = rate / recording.sample_rate * new_size;
+    const auto full_length = response_decoding::resampled_length (recording.channels[0].size(), base, factor);
+    const auto build = [&]
     {
-        auto h = response_decoding::resample (channel, base, factor, (std::size_t)max_kernel_length);
-        if (full_length > (std::size_t)max_kernel_length)
-            response_decoding::fade_out_end (h, (std::size_t)std::lround (truncation_fade_seconds * rate));
-        return h;
-    };
-    // A long response is resampled a channel per thread: each channel of the longest takes
-    // around ten milliseconds, and a new room or Size should be heard without a wait.
-    const auto channels = response.channels.size();
-    const bool in_parallel = channels > 1 && std::min (full_length, (std::size_t)max_kernel_length) >= 65536;
-    std::vector<std::future<std::vector<float>>> others;
-    if (in_parallel)
+        const auto derive = [&] (const std::vector<float>& channel)
+        {
+            auto h = response_decoding::resample (channel, base, factor, (std::size_t)max_kernel_length);
+            if (full_length > (std::size_t)max_kernel_length)
+                response_decoding::fade_out_end (h, (std::size_t)std::lround (truncation_fade_seconds * rate));
+            return h;
+        };
+        // A long response is resampled a channel per thread: each channel of the longest takes
+        // around ten milliseconds, and a new room or Size should be heard without a wait.
+        const auto channels = recording.channels.size();
+        const bool in_parallel = channels > 1 && std::min (full_length, (std::size_t)max_kernel_length) >= 65536;
+        std::vector<std::future<std::vector<float>>> others;
+        if (in_parallel)
+            for (std::size_t c = 1; c < channels; ++c)
+                others.push_back (std::async (std::launch::async, derive, std::cref (recording.channels[c])));
+        std::vector<std::vector<float>> derived (channels);
+        derived[0] = derive (recording.channels[0]);
         for (std::size_t c = 1; c < channels; ++c)
-            others.push_back (std::async (std::launch::async, derive, std::cref (response.channels[c])));
-    std::vector<std::vector<float>> derived (channels);
-    derived[0] = derive (response.channels[0]);
-    for (std::size_t c = 1; c < channels; ++c)
-        derived[c] = in_parallel ? others[c - 1].get() : derive (response.channels[c]);
-    const double gain = output_gain (rate, new_size) * recording_gain (response.sample_rate);
+            derived[c] = in_parallel ? others[c - 1].get() : derive (recording.channels[c]);
+        const double gain = output_gain (rate, new_size) * recording_gain (recording.sample_rate);
 
-    // One channel serves both sides.
-    std::vector<const std::vector<float>*> paths;
-    for (const auto& h : derived)
-        paths.push_back (&h);
-    if (paths.size() == 1)
-        paths.push_back (paths[0]);
+        // One channel serves both sides.
+        std::vector<const std::vector<float>*> paths;
+        for (const auto& h : derived)
+            paths.push_back (&h);
+        if (paths.size() == 1)
+            paths.push_back (paths[0]);
+        return KernelSet::build (paths, gain);
+    };
 
-    auto set = KernelSet::build (paths, gain);
+    // Another engine playing the same recording at this rate and Size may have built it already.
+    auto set = cache.find_or_build ({response, rate, base, new_size}, build);
     derived_samples.store (full_length);
     kernel_samples.store ((std::size_t)set->length());
     kernel_bytes.store (set->bytes());
-    handover.publish (set.release());
+    published = set;
+    handover.publish (new KernelHandle{std::move (set)});
     derivations.fetch_add (1);
+}
+
+std::shared_ptr<const KernelSet> FastConvolution::newest_kernels() const
+{
+    const std::lock_guard<std::mutex> lock (derivation_lock);
+    return published.lock();
 }
 
 void FastConvolution::derivation_loop()
@@ -299,23 +351,26 @@ void FastConvolution::take_up_new_kernels() noexcept
     if (!handover.can_retire (3))
         return;
 
-    const KernelSet* set = handover.take();
-    if (set == nullptr)
+    auto* handle = handover.take();
+    if (handle == nullptr)
         return;
 
     if (silent_since_reset)
     {
         // No signal is buffered anywhere: the new set is complete from the first sample.
-        handover.retire (slots[(size_t)heard]);
-        handover.retire (slots[(size_t)incoming]);
-        slots[(size_t)heard] = set;
+        handover.retire (held[(size_t)heard]);
+        handover.retire (held[(size_t)incoming]);
+        held[(size_t)heard] = handle;
+        held[(size_t)incoming] = nullptr;
+        slots[(size_t)heard] = handle->set.get();
         slots[(size_t)incoming] = nullptr;
         return;
     }
 
     // A set still warming up was never heard: the newer one replaces it and starts over.
-    handover.retire (slots[(size_t)incoming]);
-    slots[(size_t)incoming] = set;
+    handover.retire (held[(size_t)incoming]);
+    held[(size_t)incoming] = handle;
+    slots[(size_t)incoming] = handle->set.get();
     fade_start = position + (std::uint64_t)warm_up_length;
 }
 
@@ -324,7 +379,8 @@ void FastConvolution::finish_fade_if_done() noexcept
     const int incoming = 1 - heard;
     if (slots[(size_t)incoming] == nullptr || position < fade_start + (std::uint64_t)fade_samples)
         return;
-    handover.retire (slots[(size_t)heard]);
+    handover.retire (held[(size_t)heard]);
+    held[(size_t)heard] = nullptr;
     slots[(size_t)heard] = nullptr;
     heard = incoming;
 }
@@ -423,7 +479,8 @@ void FastConvolution::reset() noexcept
     const int incoming = 1 - heard;
     if (slots[(size_t)incoming] != nullptr)
     {
-        handover.retire (slots[(size_t)heard]);
+        handover.retire (held[(size_t)heard]);
+        held[(size_t)heard] = nullptr;
         slots[(size_t)heard] = nullptr;
         heard = incoming;
     }

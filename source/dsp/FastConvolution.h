@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KernelCache.h"
 #include "KernelHandover.h"
 #include "PartitionedTail.h"
 #include "ResponseDecoding.h"
@@ -26,6 +27,9 @@
 // is spread evenly over fixed 32-sample ticks, so the output does not depend on the host's
 // block sizes.
 //
+// Kernel sets come from a KernelCache (the process-wide one unless the engine is given another):
+// engines that play the same recording at the same rate and Size share one set, derived once.
+//
 // New kernels are derived off the audio thread (forced derivations on the calling thread,
 // Size changes from the audio thread on the engine's own derivation thread), handed over
 // lock-free and taken up at a block boundary. A new set first runs silently alongside the one
@@ -38,7 +42,7 @@
 class FastConvolution
 {
 public:
-    FastConvolution();
+    explicit FastConvolution (KernelCache& kernel_cache = KernelCache::shared());
     ~FastConvolution();
 
     FastConvolution (const FastConvolution&) = delete;
@@ -87,8 +91,13 @@ public:
     std::size_t derived_length() const noexcept { return derived_samples.load(); }
     std::size_t kernel_length() const noexcept { return kernel_samples.load(); }
     // Bytes this instance holds at most with its current response: signal state plus the set
-    // being heard, one crossfading and one waiting in the handover.
+    // being heard, one crossfading and one waiting in the handover (sets shared with other
+    // engines count in full).
     std::size_t memory_bytes() const noexcept;
+
+    // The kernel set published last, if anyone still holds it. Not the audio thread; for tests
+    // and diagnostics.
+    std::shared_ptr<const KernelSet> newest_kernels() const;
 
     // Tests and offline tools only, never the audio thread: blocks until every Size change
     // handed to the derivation thread has been derived and published.
@@ -122,6 +131,7 @@ public:
 
 private:
     // Non-audio threads.
+    void play (std::shared_ptr<const response_decoding::Recording> recording);
     void derive_and_publish (double base, double new_size);
     void derivation_loop();
 
@@ -153,14 +163,18 @@ private:
     sem_t wake_deriver;
 
     // The recording and the derivations from it, one at a time.
-    std::mutex derivation_lock;
-    response_decoding::Recording response;
+    mutable std::mutex derivation_lock;
+    std::shared_ptr<const response_decoding::Recording> response; // from RecordingPool
+    std::weak_ptr<const KernelSet> published;
+
+    KernelCache& cache;
 
     KernelHandover handover;
 
     // Audio thread state.
     PartitionedTail tail;
     std::array<const KernelSet*, PartitionedTail::num_slots> slots{};
+    std::array<KernelHandle*, PartitionedTail::num_slots> held{}; // the references behind `slots`
     int heard = 0;                // the slot being heard; the other one is incoming
     std::uint64_t position = 0;   // samples processed since prepare
     std::uint64_t fade_start = 0; // the incoming slot is faded in from here

@@ -4,14 +4,24 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+
+// One engine's reference to a kernel set, which other engines may share: made and deleted off
+// the audio thread, which only passes it along, so the audio thread never changes the set's
+// reference count and never drops its last reference.
+struct KernelHandle
+{
+    std::shared_ptr<const KernelSet> set;
+};
 
 // Lock-free traffic of kernel sets between the threads that derive them and the audio thread.
 //
-// `publish` (non-audio) leaves the newest set in a one-place mailbox; a set the audio thread
-// never took is freed there and then. `take` (audio) empties the mailbox. Sets the audio thread
-// is done with go back through `retire` (audio), into a fixed set of return places; when those
-// are full they wait in a fixed-size array owned by the audio thread, so nothing is ever freed
-// on the audio thread. `collect` (non-audio) frees what came back.
+// `publish` (non-audio) leaves the newest handle in a one-place mailbox; a handle the audio
+// thread never took is deleted there and then. `take` (audio) empties the mailbox. Handles the
+// audio thread is done with go back through `retire` (audio), into a fixed set of return
+// places; when those are full they wait in a fixed-size array owned by the audio thread, so
+// nothing is ever released on the audio thread. `collect` (non-audio) deletes what came back,
+// dropping those references.
 class KernelHandover
 {
 public:
@@ -25,7 +35,7 @@ public:
     KernelHandover& operator= (const KernelHandover&) = delete;
 
     // Non-audio thread.
-    void publish (KernelSet* set) noexcept
+    void publish (KernelHandle* set) noexcept
     {
         delete mailbox.exchange (set, std::memory_order_acq_rel);
         collect();
@@ -43,13 +53,13 @@ public:
 
     // Audio thread.
     bool has_pending() const noexcept { return mailbox.load (std::memory_order_relaxed) != nullptr; }
-    KernelSet* take() noexcept { return mailbox.exchange (nullptr, std::memory_order_acq_rel); }
+    KernelHandle* take() noexcept { return mailbox.exchange (nullptr, std::memory_order_acq_rel); }
 
     // Audio thread: room to retire `count` more sets without dropping any.
     bool can_retire (int count) const noexcept { return waiting_count + count <= waiting_places; }
 
     // Audio thread.
-    void retire (const KernelSet* set) noexcept
+    void retire (KernelHandle* set) noexcept
     {
         if (set == nullptr)
             return;
@@ -75,7 +85,7 @@ public:
     }
 
 private:
-    bool give_back (const KernelSet* set) noexcept
+    bool give_back (KernelHandle* set) noexcept
     {
         for (auto& place : returned)
         {
@@ -83,15 +93,15 @@ private:
             // stays empty until filled here.
             if (place.load (std::memory_order_relaxed) == nullptr)
             {
-                place.store (const_cast<KernelSet*> (set), std::memory_order_release);
+                place.store (set, std::memory_order_release);
                 return true;
             }
         }
         return false;
     }
 
-    std::atomic<KernelSet*> mailbox{nullptr};
-    std::array<std::atomic<KernelSet*>, return_places> returned{};
-    std::array<const KernelSet*, waiting_places> waiting{};
+    std::atomic<KernelHandle*> mailbox{nullptr};
+    std::array<std::atomic<KernelHandle*>, return_places> returned{};
+    std::array<KernelHandle*, waiting_places> waiting{};
     int waiting_count = 0;
 };

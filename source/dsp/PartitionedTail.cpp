@@ -125,8 +125,10 @@ void PartitionedTail::allocate()
         state.time.allocate (2 * (std::size_t)level.block);
         state.spectrum.allocate (2 * (std::size_t)level.block + 2);
         state.plan = &RealFftPlan::for_size (2 * level.block);
+        // The buffers come zeroed: clearing them again would cost a pass over all of them.
+        state.active = false;
+        state.newest = 0;
     }
-    clear();
 }
 
 void PartitionedTail::clear() noexcept

@@ -59,9 +59,11 @@ public:
     std::size_t bytes() const noexcept;
 
 private:
-    static constexpr std::size_t ring_size = 65536;
+    // A level writes its output up to two blocks after the block it read and reads input up to
+    // three blocks back: four of the largest blocks hold both.
+    static constexpr std::size_t ring_size = 4 * (std::size_t)partition_layout::largest_block;
     static constexpr std::size_t ring_mask = ring_size - 1;
-    static_assert (ring_size >= 4 * partition_layout::largest_block);
+    static_assert ((ring_size & ring_mask) == 0, "the rings are indexed with a mask");
 
     struct LevelState
     {

@@ -36,7 +36,9 @@ void SignalChain::prepare (double sample_rate, int maximum_block_size, const Cha
     high_cut.rate = sample_rate;
     low_cut.rate = sample_rate;
     host_rate = (float) sample_rate;
-    pre_delay.prepare ((double) (float) sample_rate, maximum_block_size);
+    // The line holds the longest pre-delay at this rate, not more.
+    const auto longest_pre_delay = (double) host_rate * 0.001 * (std::exp (5.7071104) - 1.0);
+    pre_delay.prepare ((double) (float) sample_rate, maximum_block_size, (int) std::ceil (longest_pre_delay) + 2);
     pre_delay.time.coefficient = 0.005f;
     applied_valid = false;
 

@@ -313,3 +313,31 @@ TEST (Processor, FiniteValuesOutsideTheRangeAreClamped)
     EXPECT_EQ (processor.parameters.getRawParameterValue ("Input")->load(), -12.0f);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("High Cut")->load(), 1.0f);
 }
+
+TEST (Processor, InstancesPlayingTheSameRoomShareOneKernelSetAndSoundAlike)
+{
+    AudioPluginAudioProcessor first;
+    AudioPluginAudioProcessor second;
+    AudioPluginAudioProcessor other_room;
+    for (auto* processor : {&first, &second, &other_room})
+        processor->prepareToPlay (48000.0, 256);
+    other_room.select_microphone_now (AudioPluginAudioProcessor::default_microphone + 1);
+
+    const auto shared = first.engine().newest_kernels();
+    ASSERT_NE (shared, nullptr);
+    EXPECT_EQ (second.engine().newest_kernels(), shared);
+    EXPECT_NE (other_room.engine().newest_kernels(), shared);
+
+    // A block at a time, interleaved, as a host runs two tracks.
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        auto a = ramp (2, 256);
+        auto b = a;
+        first.processBlock (a, midi);
+        second.processBlock (b, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << block << " " << c << " " << i;
+    }
+}

@@ -87,3 +87,70 @@ TEST (EngineStress, AudioThreadKeepsRunningWhileResponsesAndSizesChange)
     EXPECT_LE (max_error (result.left, expected.left, 20000), 1e-5 * peak (expected.left));
     EXPECT_LE (max_error (result.right, expected.right, 20000), 1e-5 * peak (expected.right));
 }
+
+// Several engines, each with its own audio thread, while their loaders keep switching between
+// recordings some of them share: the shared sets are built, handed over, crossfaded and freed
+// with audio running on every engine.
+TEST (EngineStress, EnginesSharingKernelSetsKeepRunningWhileResponsesChange)
+{
+    constexpr int engines = 4;
+    const std::vector<response_decoding::Recording> recordings{noise_recording (2, 20000, 44100.0, 41, 2000.0),
+                                                               noise_recording (4, 9000, 48000.0, 42, 2000.0),
+                                                               noise_recording (1, 30000, 32000.0, 43, 2000.0)};
+    std::vector<std::unique_ptr<FastConvolution>> list;
+    for (int e = 0; e < engines; ++e)
+    {
+        list.push_back (std::make_unique<FastConvolution>());
+        list.back()->prepare (48000.0, 256);
+    }
+
+    std::atomic<int> loaders_running{engines};
+    std::vector<std::thread> threads;
+    for (int e = 0; e < engines; ++e)
+    {
+        auto& engine = *list[(std::size_t)e];
+        // Engines 0 and 1 follow the same order, so they mostly ask for the same set at once.
+        threads.emplace_back (
+            [&, e]
+            {
+                for (int i = 0; i < 12; ++i)
+                {
+                    EXPECT_TRUE (engine.load_response (recordings[(std::size_t) (i + (e / 2) * e) % recordings.size()]));
+                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                }
+                --loaders_running;
+            });
+        threads.emplace_back (
+            [&, e]
+            {
+                juce::ScopedNoDenormals no_denormals;
+                const auto x = white_noise (1024, 50 + (std::uint32_t)e);
+                std::vector<StereoSample> in (x.size());
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    in[i] = {x[i], -x[i]};
+                std::vector<StereoSample> out (in.size());
+                bool finite = true;
+                for (int b = 0; loaders_running.load() > 0; ++b)
+                {
+                    const int count = 1 + (b * 61 + e) % 300;
+                    engine.stretch (100.0, 50.0 + (b / 300) % 2 * 50.0, false);
+                    engine.process (in.data(), out.data(), count);
+                    for (int i = 0; i < count; ++i)
+                        finite = finite && std::isfinite (out[(std::size_t)i].left) && std::abs (out[(std::size_t)i].left) < 100.0;
+                }
+                EXPECT_TRUE (finite);
+            });
+    }
+    for (auto& t : threads)
+        t.join();
+
+    // Settled on one recording and Size, engines playing the same one share its set.
+    for (auto& engine : list)
+    {
+        engine->wait_until_idle();
+        ASSERT_TRUE (engine->load_response (recordings[0]));
+        engine->stretch (100.0, 100.0, true);
+    }
+    for (int e = 1; e < engines; ++e)
+        EXPECT_EQ (list[(std::size_t)e]->newest_kernels(), list[0]->newest_kernels());
+}
