@@ -3,6 +3,7 @@
 #include "AlignedBuffer.h"
 #include "KernelSet.h"
 #include "PartitionLayout.h"
+#include "StagedFft.h"
 
 #include <array>
 #include <cstdint>
@@ -59,7 +60,7 @@ public:
     std::size_t bytes() const noexcept;
 
 private:
-    static constexpr std::size_t ring_size = 65536;
+    static constexpr std::size_t ring_size = 4 * (std::size_t)partition_layout::largest_block;
     static constexpr std::size_t ring_mask = ring_size - 1;
     static_assert (ring_size >= 4 * partition_layout::largest_block);
 
@@ -75,6 +76,14 @@ private:
         AlignedBuffer<float> time;
         AlignedBuffer<float> spectrum; // interleaved complex
         const void* plan = nullptr;
+        // Large levels: the transforms in pieces, with their scratch, and the copies in and out
+        // of the rings in pieces too.
+        const StagedRealFft* staged = nullptr;
+        AlignedBuffer<float> scratch;
+        int copy_pieces = 0;
+        int add_pieces = 0;
+        int forward_units = 1; // per channel
+        int inverse_units = 1; // per channel and slot
         int newest = 0; // delay line index of the newest spectrum
 
         // The cycle under way: the block that ended at `cycle_end`.
@@ -95,6 +104,8 @@ private:
 
     void run_unit (LevelState& level, int unit, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void forward (LevelState& level, int channel) noexcept;
+    void forward_piece (LevelState& level, int channel, int piece) noexcept;
+    void copy_input (LevelState& level, int channel, std::size_t first, std::size_t count) noexcept;
     // Multiply-adds one partition's bins [first, last) into the slot's sums, for every path.
     void multiply_add (LevelState& level, int slot, const KernelSet& set, int partition, int first, int last) noexcept;
     // Each partition's multiply-adds are one unit of work, or several, each over a part of the
@@ -102,6 +113,13 @@ private:
     static int pieces_per_partition (const KernelSet& set, int level) noexcept;
     static constexpr int true_stereo_split_block = 512;
     void inverse (LevelState& level, int slot, int channel) noexcept;
+    void inverse_piece (LevelState& level, int slot, int channel, int piece) noexcept;
+    void add_output (LevelState& level, int slot, int channel, int first, int count) noexcept;
+    // Floats each piece of a large level's copies into its transform and out of it moves.
+    static constexpr int copy_piece_floats = 32768;
+    static constexpr int add_piece_floats = 16384;
+    // Bins per piece of a large level's multiply-adds.
+    static constexpr int bins_per_piece = 8192;
 
     std::array<AlignedBuffer<float>, 2> input;
     std::array<std::array<AlignedBuffer<float>, 2>, num_slots> output;
