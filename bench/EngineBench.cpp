@@ -264,6 +264,7 @@ void print_row (int block,
 
 int main (int argc, char** argv)
 {
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
     // Sections to run: "stereo", "true-stereo" (both without arguments), and "long" for the
     // longest response only.
     const auto asked = [&] (const std::string& name)
@@ -274,6 +275,8 @@ int main (int argc, char** argv)
         return false;
     };
     const bool only_long = asked ("long");
+    // "engine-only": the engine alone, for comparing two builds of it (see README.md).
+    const bool engine_only = asked ("engine-only");
     const bool all_sections = !asked ("stereo") && !asked ("true-stereo");
 
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
@@ -314,6 +317,13 @@ int main (int argc, char** argv)
         print_header ({"vs zita", "vs zita128", "vs zita256", "vs JUCE", "vs old"});
         for (const int block : blocks)
         {
+            if (engine_only)
+            {
+                auto engine = make_engine_convolver();
+                const auto result = best_of_runs (*engine, c, block);
+                print_row (block, *engine, result, true, {});
+                continue;
+            }
             // zita-convolver with 64-, 128- and 256-sample partitions: the latencies a user may
             // accept instead of the engine's none.
             std::vector<std::unique_ptr<BenchConvolver>> convolvers;

@@ -116,10 +116,10 @@ private:
     void inverse_piece (LevelState& level, int slot, int channel, int piece) noexcept;
     void add_output (LevelState& level, int slot, int channel, int first, int count) noexcept;
     // Floats each piece of a large level's copies into its transform and out of it moves.
-    static constexpr int copy_piece_floats = 32768;
+    static constexpr int copy_piece_floats = 16384;
     static constexpr int add_piece_floats = 16384;
     // Bins per piece of a large level's multiply-adds.
-    static constexpr int bins_per_piece = 8192;
+    static constexpr int bins_per_piece = 4096;
 
     std::array<AlignedBuffer<float>, 2> input;
     std::array<std::array<AlignedBuffer<float>, 2>, num_slots> output;

@@ -45,7 +45,7 @@ private:
     explicit StagedRealFft (int size);
 
     // Complex elements each batch of small transforms covers.
-    static constexpr int elements_per_piece = 4096;
+    static constexpr int elements_per_piece = 2048;
 
     // One batch of small transforms, gathered into `work` so each runs over contiguous memory.
     void column_batch (int batch, const float* in, float* out, float* work, bool inverse) const noexcept;
