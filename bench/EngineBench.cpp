@@ -304,8 +304,8 @@ int main (int argc, char** argv)
     }
     std::printf ("\n");
 
-    const std::vector<std::size_t> lengths = only_long ? std::vector<std::size_t>{524224}
-                                                       : std::vector<std::size_t>{40000, 524224};
+    const std::vector<std::size_t> lengths =
+        only_long ? std::vector<std::size_t>{524224} : std::vector<std::size_t>{40000, 524224};
     const std::vector<int> blocks{32, 64, 128, 512, 4096};
 
     for (const auto length : lengths)

@@ -38,10 +38,10 @@ double best_ns (int repeats, const std::function<void()>& work)
 
 struct TransformCost
 {
-    double whole = 0.0;        // forward + inverse, ns
-    double staged = 0.0;       // the same in pieces, ns (0 if not offered)
+    double whole = 0.0;         // forward + inverse, ns
+    double staged = 0.0;        // the same in pieces, ns (0 if not offered)
     double largest_piece = 0.0; // ns
-    double error = 0.0;        // staged against FFTW, relative to the spectrum's peak
+    double error = 0.0;         // staged against FFTW, relative to the spectrum's peak
 };
 
 TransformCost measure_transform (int size)
@@ -68,11 +68,13 @@ TransformCost measure_transform (int size)
     AlignedBuffer<float> scratch (staged.scratch_floats());
     AlignedBuffer<float> re ((std::size_t)size / 2 + 1), im ((std::size_t)size / 2 + 1);
     for (int piece = 0; piece < staged.forward_pieces(); ++piece)
-        cost.largest_piece = std::max (cost.largest_piece,
-                                       best_ns (3, [&] { staged.forward_piece (piece, time.data(), re.data(), im.data(), scratch.data()); }));
+        cost.largest_piece = std::max (
+            cost.largest_piece,
+            best_ns (3, [&] { staged.forward_piece (piece, time.data(), re.data(), im.data(), scratch.data()); }));
     for (int piece = 0; piece < staged.inverse_pieces(); ++piece)
-        cost.largest_piece = std::max (cost.largest_piece,
-                                       best_ns (3, [&] { staged.inverse_piece (piece, re.data(), im.data(), spare.data(), scratch.data()); }));
+        cost.largest_piece = std::max (
+            cost.largest_piece,
+            best_ns (3, [&] { staged.inverse_piece (piece, re.data(), im.data(), spare.data(), scratch.data()); }));
     cost.staged = best_ns (repeats,
                            [&]
                            {
@@ -88,8 +90,9 @@ TransformCost measure_transform (int size)
     for (int k = 0; k <= size / 2; ++k)
     {
         peak = std::max (peak, (double)std::hypot (spectrum[2 * (std::size_t)k], spectrum[2 * (std::size_t)k + 1]));
-        error = std::max (error, (double)std::hypot (spectrum[2 * (std::size_t)k] - re[(std::size_t)k],
-                                                     spectrum[2 * (std::size_t)k + 1] - im[(std::size_t)k]));
+        error = std::max (error,
+                          (double)std::hypot (spectrum[2 * (std::size_t)k] - re[(std::size_t)k],
+                                              spectrum[2 * (std::size_t)k + 1] - im[(std::size_t)k]));
     }
     for (int piece = 0; piece < staged.inverse_pieces(); ++piece)
         staged.inverse_piece (piece, re.data(), im.data(), spare.data(), scratch.data());
@@ -129,7 +132,13 @@ double multiply_add_ns_per_bin()
 int main()
 {
     std::printf ("transform sizes: FFTW forward + inverse (estimated plans), and cut into pieces\n");
-    std::printf ("%8s %12s %14s %12s %16s %10s\n", "points", "whole ns", "ns/sample/ch", "pieces ns", "largest piece ns", "error");
+    std::printf ("%8s %12s %14s %12s %16s %10s\n",
+                 "points",
+                 "whole ns",
+                 "ns/sample/ch",
+                 "pieces ns",
+                 "largest piece ns",
+                 "error");
     std::map<int, double> transform_ns;
     for (int size = 64; size <= 262144; size *= 2)
     {

@@ -296,7 +296,8 @@ void PartitionedTail::forward_piece (LevelState& state, int channel, int piece) 
         return;
     }
     float* re = state.line (channel, 0);
-    state.staged->forward_piece (piece - state.copy_pieces, state.time.data(), re, re + state.stride, state.scratch.data());
+    state.staged->forward_piece (
+        piece - state.copy_pieces, state.time.data(), re, re + state.stride, state.scratch.data());
 }
 
 void PartitionedTail::forward (LevelState& state, int channel) noexcept
@@ -386,7 +387,8 @@ void PartitionedTail::add_output (LevelState& state, int slot, int channel, int 
     // Overlap-save: the second half is the level's output for the block that ended at
     // cycle_end, heard `start` samples after that block began.
     const auto& level = levels[(std::size_t)state.index];
-    const std::uint64_t at = state.cycle_end - (std::uint64_t)state.block + (std::uint64_t)level.start + (std::uint64_t)first;
+    const std::uint64_t at =
+        state.cycle_end - (std::uint64_t)state.block + (std::uint64_t)level.start + (std::uint64_t)first;
     float* ring = output[(std::size_t)slot][(std::size_t)channel].data();
     const float* result = state.time.data() + state.block + first;
     for (int i = 0; i < count; ++i)

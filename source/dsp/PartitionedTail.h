@@ -84,7 +84,7 @@ private:
         int add_pieces = 0;
         int forward_units = 1; // per channel
         int inverse_units = 1; // per channel and slot
-        int newest = 0; // delay line index of the newest spectrum
+        int newest = 0;        // delay line index of the newest spectrum
 
         // The cycle under way: the block that ended at `cycle_end`.
         bool active = false;

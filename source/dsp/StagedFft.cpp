@@ -71,10 +71,32 @@ StagedRealFft::StagedRealFft (int size) : points (size), half (size / 2)
     const unsigned flags = FFTW_ESTIMATE;
     for (const int sign : {FFTW_FORWARD, FFTW_BACKWARD})
     {
-        auto column_plan = fftwf_plan_many_dft (
-            1, &rows, column_group, as_complex (a.data()), nullptr, 1, rows, as_complex (a.data()), nullptr, 1, rows, sign, flags);
-        auto row_plan = fftwf_plan_many_dft (
-            1, &columns, row_group, as_complex (a.data()), nullptr, 1, columns, as_complex (a.data()), nullptr, 1, columns, sign, flags);
+        auto column_plan = fftwf_plan_many_dft (1,
+                                                &rows,
+                                                column_group,
+                                                as_complex (a.data()),
+                                                nullptr,
+                                                1,
+                                                rows,
+                                                as_complex (a.data()),
+                                                nullptr,
+                                                1,
+                                                rows,
+                                                sign,
+                                                flags);
+        auto row_plan = fftwf_plan_many_dft (1,
+                                             &columns,
+                                             row_group,
+                                             as_complex (a.data()),
+                                             nullptr,
+                                             1,
+                                             columns,
+                                             as_complex (a.data()),
+                                             nullptr,
+                                             1,
+                                             columns,
+                                             sign,
+                                             flags);
         (sign == FFTW_FORWARD ? column_forward : column_backward) = column_plan;
         (sign == FFTW_FORWARD ? row_forward : row_backward) = row_plan;
     }
@@ -112,9 +134,8 @@ void StagedRealFft::column_batch (int batch, const float* in, float* out, float*
             work[2 * (j * (std::size_t)rows + n) + 1] = from[2 * j + 1];
         }
     }
-    fftwf_execute_dft (static_cast<fftwf_plan> (inverse ? column_backward : column_forward),
-                       as_complex (work),
-                       as_complex (work));
+    fftwf_execute_dft (
+        static_cast<fftwf_plan> (inverse ? column_backward : column_forward), as_complex (work), as_complex (work));
     float* rows_out = out + 2 * first * (std::size_t)rows;
     std::copy (work, work + 2 * group * (std::size_t)rows, rows_out);
     twiddle (rows_out, step_twiddles.data() + 2 * first * (std::size_t)rows, column_group * rows, inverse);
@@ -134,9 +155,8 @@ void StagedRealFft::row_batch (int batch, const float* in, float* out, float* wo
             work[2 * (j * (std::size_t)columns + n) + 1] = from[2 * j + 1];
         }
     }
-    fftwf_execute_dft (static_cast<fftwf_plan> (inverse ? row_backward : row_forward),
-                       as_complex (work),
-                       as_complex (work));
+    fftwf_execute_dft (
+        static_cast<fftwf_plan> (inverse ? row_backward : row_forward), as_complex (work), as_complex (work));
     for (std::size_t k = 0; k < (std::size_t)columns; ++k)
     {
         float* to = out + 2 * (k * (std::size_t)rows + first);
@@ -185,7 +205,8 @@ void StagedRealFft::forward_piece (int piece, const float* time, float* re, floa
     }
 }
 
-void StagedRealFft::inverse_piece (int piece, const float* re, const float* im, float* time, float* scratch) const noexcept
+void StagedRealFft::inverse_piece (
+    int piece, const float* re, const float* im, float* time, float* scratch) const noexcept
 {
     float* columns_done = scratch;
     float* z = scratch + 2 * (std::size_t)half;

@@ -56,8 +56,12 @@ TEST (EngineAccuracy, ImpulseResponseIsTheScaledDerivedResponse)
 
 TEST (EngineAccuracy, NoiseMatchesDirectConvolution)
 {
-    for (const auto length :
-         {(std::size_t)63, (std::size_t)1000, (std::size_t)16385, (std::size_t)40000, (std::size_t)65537, (std::size_t)100000})
+    for (const auto length : {(std::size_t)63,
+                              (std::size_t)1000,
+                              (std::size_t)16385,
+                              (std::size_t)40000,
+                              (std::size_t)65537,
+                              (std::size_t)100000})
     {
         SCOPED_TRACE (length);
         Prepared rig (length, 7);

@@ -34,7 +34,8 @@ TEST (StagedFft, PiecesGiveTheWholeTransformsResults)
         for (std::size_t k = 0; k <= (std::size_t)size / 2; ++k)
         {
             peak = std::max (peak, std::hypot ((double)expected[2 * k], (double)expected[2 * k + 1]));
-            error = std::max (error, std::hypot ((double)(re[k] - expected[2 * k]), (double)(im[k] - expected[2 * k + 1])));
+            error =
+                std::max (error, std::hypot ((double)(re[k] - expected[2 * k]), (double)(im[k] - expected[2 * k + 1])));
         }
         EXPECT_LE (error, 2e-6 * peak);
 
