@@ -265,8 +265,8 @@ void print_row (int block,
 int main (int argc, char** argv)
 {
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
-    // Sections to run: "stereo", "true-stereo" (both without arguments), and "long" for the
-    // longest response only.
+    // Sections to run: "stereo", "true-stereo" (both without arguments), and "long" or "short"
+    // for the longest or the shorter response only.
     const auto asked = [&] (const std::string& name)
     {
         for (int i = 1; i < argc; ++i)
@@ -275,6 +275,7 @@ int main (int argc, char** argv)
         return false;
     };
     const bool only_long = asked ("long");
+    const bool only_short = asked ("short");
     // "engine-only": the engine alone, for comparing two builds of it (see README.md).
     const bool engine_only = asked ("engine-only");
     const bool all_sections = !asked ("stereo") && !asked ("true-stereo");
@@ -305,7 +306,8 @@ int main (int argc, char** argv)
     std::printf ("\n");
 
     const std::vector<std::size_t> lengths =
-        only_long ? std::vector<std::size_t>{524224} : std::vector<std::size_t>{40000, 524224};
+        only_long ? std::vector<std::size_t>{524224}
+                  : (only_short ? std::vector<std::size_t>{40000} : std::vector<std::size_t>{40000, 524224});
     const std::vector<int> blocks{32, 64, 128, 512, 4096};
 
     for (const auto length : lengths)

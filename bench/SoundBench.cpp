@@ -88,7 +88,7 @@ double best_milliseconds (const std::function<void()>& work)
 
 // One engine at 192 kHz with 64-sample blocks playing the longest room at Size 100 (cut at
 // 524,224 taps there): the worst and 99th-percentile block as a percentage of the block's
-// 333 us budget, and the CPU per stereo sample, best of three runs of the response's length
+// 333 us budget, and the CPU per stereo sample, best of five runs of the response's length
 // plus a second of white noise.
 void measure_highest_rate (int microphone)
 {
@@ -109,7 +109,7 @@ void measure_highest_rate (int microphone)
 
     juce::ScopedNoDenormals no_denormals;
     double worst = 1e300, p99 = 1e300, ns_per_sample = 1e300;
-    for (int run = 0; run < 3; ++run)
+    for (int run = 0; run < 5; ++run)
     {
         engine.reset();
         std::vector<double> seconds;
@@ -128,7 +128,7 @@ void measure_highest_rate (int microphone)
         p99 = std::min (p99, 100.0 * seconds[(std::size_t) (0.99 * (double)(seconds.size() - 1))] / budget);
         ns_per_sample = std::min (ns_per_sample, 1e9 * total / (double)(seconds.size() * block));
     }
-    std::printf ("\nOne instance at 192 kHz, 64-sample blocks, Size 100, microphone %s (%zu taps), best of 3: "
+    std::printf ("\nOne instance at 192 kHz, 64-sample blocks, Size 100, microphone %s (%zu taps), best of 5: "
                  "worst block %.1f %%, p99 %.1f %% of the %.0f us budget, %.0f ns per stereo sample (wall clock)\n",
                  Microphones::table[(size_t)microphone].label,
                  engine.kernel_length(),

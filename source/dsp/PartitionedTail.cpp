@@ -153,6 +153,8 @@ void PartitionedTail::clear() noexcept
         state.delay_line.clear();
         state.active = false;
         state.newest = 0;
+        // Cleared: the whole delay line holds the silence before now.
+        state.valid_partitions = state.max_partitions;
     }
 }
 
@@ -185,6 +187,14 @@ int PartitionedTail::pieces_per_partition (const KernelSet& set, int level) noex
     return set.is_true_stereo() && block >= true_stereo_split_block ? 2 * parts : parts;
 }
 
+bool PartitionedTail::level_in_use (int level, const std::array<const KernelSet*, num_slots>& slots) noexcept
+{
+    for (const auto* set : slots)
+        if (set != nullptr && set->partitions (level) > 0)
+            return true;
+    return false;
+}
+
 void PartitionedTail::run_tick (std::uint64_t position, const std::array<const KernelSet*, num_slots>& slots) noexcept
 {
     for (auto& state : states)
@@ -195,14 +205,23 @@ void PartitionedTail::run_tick (std::uint64_t position, const std::array<const K
 
         if (tick_in_cycle == 0)
         {
+            // A large level no set uses rests, transforms and all. When a set needs it again,
+            // its delay line fills anew: partitions older than its restart count as silence.
+            if (state.staged != nullptr && !level_in_use (state.index, slots))
+            {
+                state.active = false;
+                state.valid_partitions = 0;
+                continue;
+            }
             state.active = true;
             state.cycle_end = position;
             state.newest = (state.newest + 1) % state.max_partitions;
+            state.valid_partitions = std::min (state.valid_partitions + 1, state.max_partitions);
             state.units = 2 * state.forward_units;
             for (int s = 0; s < num_slots; ++s)
             {
                 const auto* set = slots[(std::size_t)s];
-                const int parts = set != nullptr ? set->partitions (state.index) : 0;
+                const int parts = set != nullptr ? std::min (set->partitions (state.index), state.valid_partitions) : 0;
                 const int pieces = set != nullptr ? pieces_per_partition (*set, state.index) : 1;
                 state.cycle_partitions[(std::size_t)s] = parts;
                 state.cycle_pieces[(std::size_t)s] = pieces;

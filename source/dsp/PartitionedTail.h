@@ -17,6 +17,11 @@
 // per kernel slot, ahead of the time they are read. The input spectra do not depend on the
 // kernels, so during a crossfade both slots run over the same delay line.
 //
+// The large levels, whose transforms run in pieces (the long tail), rest while neither slot's
+// set reaches them. A set that does restarts such a level with an empty delay line: until the
+// level has run as many blocks as the set has partitions there, its oldest partitions hear
+// only the input since the restart (after prepare or clear that is all the input there was).
+//
 // Each slot has one sum per output channel and each level transforms two inputs and two
 // outputs per block, whatever the kernels: a true-stereo set (4 paths) reads both inputs'
 // spectra into both output sums, and adds only multiply-adds.
@@ -85,6 +90,9 @@ private:
         int forward_units = 1; // per channel
         int inverse_units = 1; // per channel and slot
         int newest = 0;        // delay line index of the newest spectrum
+        // Spectra of the delay line from the newest on that hold the input (the others are
+        // from before the level last rested).
+        int valid_partitions = 0;
 
         // The cycle under way: the block that ended at `cycle_end`.
         bool active = false;
@@ -102,6 +110,7 @@ private:
         }
     };
 
+    static bool level_in_use (int level, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void run_unit (LevelState& level, int unit, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void forward (LevelState& level, int channel) noexcept;
     void forward_piece (LevelState& level, int channel, int piece) noexcept;

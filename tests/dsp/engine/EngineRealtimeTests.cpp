@@ -191,6 +191,45 @@ TEST (EngineRealtime, ANewSetWaitsOnlyForItsOwnLevelsAndForWhatTheSetBeforeItInI
     }
 }
 
+TEST (EngineRealtime, TheLongTailLevelRestsWhileNoResponseReachesItAndRestartsEmpty)
+{
+    // A long response is heard over noise; a short one replaces it, and the input falls silent
+    // for longer than any response; then another long response arrives with new noise. The
+    // long tail's level rested in between with the first noise still in its delay line: it must
+    // restart from silence, so once the new response is faded in the output is exactly its
+    // convolution with the input.
+    const auto first = decaying_noise (140000, 51);
+    const auto short_one = decaying_noise (2000, 52);
+    const auto second = decaying_noise (140000, 53);
+    const auto h = scaled_response (second);
+    const std::size_t short_at = 40000, second_at = 190000;
+    const std::size_t heard = second_at + FastConvolution::warm_up_length + 1000;
+    auto x = white_noise (heard + 70000, 54);
+    std::fill (x.begin() + (long)short_at, x.begin() + (long)second_at, 0.0);
+
+    FastConvolution engine;
+    engine.prepare (reference_rate, 512);
+    load (engine, first, first);
+    std::vector<double> out;
+    const auto play_until = [&] (std::size_t end)
+    {
+        const std::vector<double> part (x.begin() + (long)out.size(), x.begin() + (long)end);
+        const auto played = run (engine, part, part, 256).left;
+        out.insert (out.end(), played.begin(), played.end());
+    };
+    play_until (short_at);
+    load (engine, short_one, short_one);
+    play_until (second_at);
+    load (engine, second, second);
+    play_until (x.size());
+
+    for (const std::size_t at : {heard, heard + 30000, heard + 65000})
+    {
+        const auto expected = direct_convolution (x, h, at, 512);
+        EXPECT_LE (max_error (out, expected, at), 1e-5 * peak (expected)) << at;
+    }
+}
+
 TEST (EngineRealtime, ResponsesArrivingDuringAChangeEndOnTheNewest)
 {
     const auto a = response (1500, 3);
