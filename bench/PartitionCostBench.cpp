@@ -7,6 +7,7 @@
 
 #include "AlignedBuffer.h"
 #include "FftPlans.h"
+#include "PartitionLayout.h"
 #include "StagedFft.h"
 
 #include <algorithm>
@@ -144,8 +145,8 @@ int main()
     {
         const auto cost = measure_transform (size);
         const int block = size / 2;
-        // Used for a level: the pieces from 16384 points on.
-        transform_ns[block] = size >= 16384 ? cost.staged : cost.whole;
+        // What a level of this block runs: the pieces for the large levels, as the engine does.
+        transform_ns[block] = block >= partition_layout::staged_from_block ? cost.staged : cost.whole;
         std::printf ("%8d %12.0f %14.2f %12.0f %16.0f %10.1e\n",
                      size,
                      cost.whole,

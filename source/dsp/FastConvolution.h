@@ -30,7 +30,7 @@
 // Size changes from the audio thread on the engine's own derivation thread), handed over
 // lock-free and taken up at a block boundary. A new set first runs silently alongside the one
 // being heard until its output is complete, then the two are crossfaded over 20 ms. (The long
-// tail's level, from 65,536 taps on, rests while no set reaches it; a long set that wakes it
+// tail's level, from 131,072 taps on, rests while no set reaches it; a long set that wakes it
 // hears in that part of its response only the input from then on.)
 //
 // Threads: `processed`, `process`, `reset` and the unforced `stretch` belong to the audio thread

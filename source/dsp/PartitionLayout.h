@@ -13,11 +13,12 @@
 // shifted by `phase` samples so that the transforms of different levels fall on different ticks.
 //
 // The blocks grow fourfold up to 8192 with six partitions each, which keeps the small levels'
-// transforms cheap for the zero-latency start. The long tail then runs in 32,768-sample
-// partitions from 65,536 taps on: per sample a level's transforms cost about as much as eleven
-// of its partitions' multiply-adds (measured: bench/loftmere_partition_cost_bench), and
-// 14 partitions of 32,768 cost far less than the 56 of 8192 they replace, where larger blocks
-// or more levels would gain little more (bench/README.md has the model and the figures).
+// transforms cheap for the zero-latency start, and the 8192 level runs on to 131,072 taps, as
+// far as most rooms reach at 48 kHz. The long tail then runs in 65,536-sample partitions: per
+// sample a level's transforms cost about as much as eleven of its partitions' multiply-adds
+// (measured: bench/loftmere_partition_cost_bench), and 6 partitions of 65,536 cost far less
+// than the 48 of 8192 they replace; no other layout of doubling blocks costs less by the
+// model (bench/README.md has it and the figures).
 namespace partition_layout
 {
 // The engine advances its partition levels every `tick` samples, whatever the host's blocks.
@@ -38,8 +39,8 @@ inline constexpr std::array<Level, 6> levels{{
     {128, 256, 1024, 32},
     {512, 1024, 4096, 64},
     {2048, 4096, 16384, 96},
-    {8192, 16384, 65536, 128},
-    {32768, 65536, max_kernel_length, 160},
+    {8192, 16384, 131072, 128},
+    {65536, 131072, max_kernel_length, 160},
 }};
 
 // Levels whose blocks are this large run their transforms in pieces (StagedRealFft), spread

@@ -29,7 +29,7 @@ struct Prepared
 // Derived lengths (= recording lengths at 44.1 kHz, Size 100) around the edges of the head and
 // of each partition level, and inside the last level's run.
 const std::size_t lengths[] = {
-    10, 63, 64, 65, 256, 257, 1024, 4096, 4097, 16384, 16385, 24576, 40000, 65536, 65537, 98305, 131073};
+    10, 63, 64, 65, 256, 257, 1024, 4096, 4097, 16384, 16385, 24576, 40000, 131072, 131073, 196609, 262145};
 } // namespace
 
 TEST (EngineAccuracy, ImpulseResponseIsTheScaledDerivedResponse)
@@ -60,8 +60,8 @@ TEST (EngineAccuracy, NoiseMatchesDirectConvolution)
                               (std::size_t)1000,
                               (std::size_t)16385,
                               (std::size_t)40000,
-                              (std::size_t)65537,
-                              (std::size_t)100000})
+                              (std::size_t)131073,
+                              (std::size_t)140000})
     {
         SCOPED_TRACE (length);
         Prepared rig (length, 7);
@@ -110,7 +110,7 @@ TEST (EngineAccuracy, OutputDoesNotDependOnHostBlockSize)
 {
     // A response within the levels up to 8192, and one reaching the largest level, whose
     // transforms run in pieces over many ticks.
-    for (const auto length : {(std::size_t)40000, (std::size_t)100000})
+    for (const auto length : {(std::size_t)40000, (std::size_t)140000})
     {
         SCOPED_TRACE (length);
         const auto x_left = white_noise (length + 20000, 21);

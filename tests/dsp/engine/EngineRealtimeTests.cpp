@@ -144,7 +144,7 @@ TEST (EngineRealtime, ANewSetWaitsOnlyForItsOwnLevelsAndForWhatTheSetBeforeItInI
     // never holds any of it.
     const auto a = response (2000, 41);
     const auto c = response (2000, 43);
-    const auto never_heard = decaying_noise (70000, 42);
+    const auto never_heard = decaying_noise (140000, 42);
     const std::size_t a_until = 8192;
     const std::size_t long_for = 8192;
     const std::size_t short_wait = 1024 + 32;
@@ -198,11 +198,11 @@ TEST (EngineRealtime, TheLongTailLevelRestsWhileNoResponseReachesItAndRestartsEm
     // long tail's level rested in between with the first noise still in its delay line: it must
     // restart from silence, so once the new response is faded in the output is exactly its
     // convolution with the input.
-    const auto first = decaying_noise (140000, 51);
+    const auto first = decaying_noise (200000, 51);
     const auto short_one = decaying_noise (2000, 52);
-    const auto second = decaying_noise (140000, 53);
+    const auto second = decaying_noise (200000, 53);
     const auto h = scaled_response (second);
-    const std::size_t short_at = 40000, second_at = 190000;
+    const std::size_t short_at = 140000, second_at = 215000;
     const std::size_t heard = second_at + FastConvolution::warm_up_length + 1000;
     auto x = white_noise (heard + 70000, 54);
     std::fill (x.begin() + (long)short_at, x.begin() + (long)second_at, 0.0);
