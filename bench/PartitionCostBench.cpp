@@ -213,5 +213,46 @@ int main()
         std::snprintf (name, sizeof (name), "blocks up to %d", largest);
         print_choice (name, limited (first_start, 8192));
     }
+
+    // Candidate layouts of the tail at the lengths rooms have: at 48 kHz 67,452 taps at their
+    // recorded length and 134,905 at the largest Size, more at higher rates. A level no response
+    // reaches rests (costs nothing); the levels below 16,384 taps are the same in all.
+    struct Candidate
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> levels; // block, start
+    };
+    const std::vector<Candidate> candidates{
+        {"uniform 8192 (before)", {{8192, 16384}}},
+        {"8192 to 65,536, then 32,768", {{8192, 16384}, {32768, 65536}}},
+        {"8192 to 131,072, then 65,536", {{8192, 16384}, {65536, 131072}}},
+    };
+    std::printf ("\nthe tail from 16,384 taps by layout and response length, ns per sample and channel:\n");
+    std::printf ("  %-30s", "");
+    const std::vector<int> lengths{40000, 67452, 134905, 262144, 524224};
+    for (const int taps : lengths)
+        std::printf (" %8d", taps);
+    std::printf ("\n");
+    for (const auto& candidate : candidates)
+    {
+        std::printf ("  %-30s", candidate.name);
+        for (const int taps : lengths)
+        {
+            double ns = 0.0;
+            for (std::size_t l = 0; l < candidate.levels.size(); ++l)
+            {
+                const auto [block, start] = candidate.levels[l];
+                const int end = l + 1 < candidate.levels.size() ? candidate.levels[l + 1].second : length;
+                const int covered = std::min (taps, end) - start;
+                // The 8192 level's transforms always run; a larger one rests when not reached.
+                if (covered > 0)
+                    ns += level_ns (block, (covered + block - 1) / block);
+                else if (block == 8192)
+                    ns += level_ns (block, 0);
+            }
+            std::printf (" %8.1f", ns);
+        }
+        std::printf ("\n");
+    }
     return 0;
 }
