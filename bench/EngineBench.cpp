@@ -262,8 +262,24 @@ void print_row (int block,
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    // Sections to run: "stereo", "true-stereo" (both without arguments), and "long" or "short"
+    // for the longest or the shorter response only.
+    const auto asked = [&] (const std::string& name)
+    {
+        for (int i = 1; i < argc; ++i)
+            if (argv[i] == name)
+                return true;
+        return false;
+    };
+    const bool only_long = asked ("long");
+    const bool only_short = asked ("short");
+    // "engine-only": the engine alone, for comparing two builds of it (see README.md).
+    const bool engine_only = asked ("engine-only");
+    const bool all_sections = !asked ("stereo") && !asked ("true-stereo");
+
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
     juce::ScopedNoDenormals no_denormals;
 
@@ -289,19 +305,34 @@ int main()
     }
     std::printf ("\n");
 
-    const std::vector<std::size_t> lengths{40000, 524224};
-    const std::vector<int> blocks{32, 64, 512, 4096};
+    const std::vector<std::size_t> lengths =
+        only_long ? std::vector<std::size_t>{524224}
+                  : (only_short ? std::vector<std::size_t>{40000} : std::vector<std::size_t>{40000, 524224});
+    const std::vector<int> blocks{32, 64, 128, 512, 4096};
 
     for (const auto length : lengths)
     {
+        if (!all_sections && !asked ("stereo"))
+            break;
         const auto c = make_case ({decaying_noise (length, 11), decaying_noise (length, 12)});
         std::printf ("response %zu samples, 48 kHz, %zu samples of input\n", length, c.in_left.size());
-        print_header ({"vs zita", "vs JUCE", "vs old"});
+        print_header ({"vs zita", "vs zita128", "vs zita256", "vs JUCE", "vs old"});
         for (const int block : blocks)
         {
+            if (engine_only)
+            {
+                auto engine = make_engine_convolver();
+                const auto result = best_of_runs (*engine, c, block);
+                print_row (block, *engine, result, true, {});
+                continue;
+            }
+            // zita-convolver with 64-, 128- and 256-sample partitions: the latencies a user may
+            // accept instead of the engine's none.
             std::vector<std::unique_ptr<BenchConvolver>> convolvers;
             convolvers.push_back (make_engine_convolver());
-            convolvers.push_back (make_zita_convolver());
+            convolvers.push_back (make_zita_convolver (64));
+            convolvers.push_back (make_zita_convolver (128));
+            convolvers.push_back (make_zita_convolver (256));
             convolvers.push_back (make_juce_convolver());
             convolvers.push_back (make_old_design_convolver());
             convolvers.push_back (make_engine_convolver (true));
@@ -311,7 +342,11 @@ int main()
             // While the Size keeps changing the output follows no single response, and the
             // CPU figure includes the derivations on the engine's own thread.
             for (std::size_t i = 0; i < convolvers.size(); ++i)
-                print_row (block, *convolvers[i], results[i], i != 4, {&results[1], &results[2], &results[3]});
+                print_row (block,
+                           *convolvers[i],
+                           results[i],
+                           i != 6,
+                           {&results[1], &results[2], &results[3], &results[4], &results[5]});
         }
         std::printf ("\n");
     }
@@ -321,6 +356,8 @@ int main()
     // pairs.
     for (const auto length : lengths)
     {
+        if (!all_sections && !asked ("true-stereo"))
+            break;
         const auto true_stereo = make_case ({decaying_noise (length, 21),
                                              decaying_noise (length, 22),
                                              decaying_noise (length, 23),

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -90,10 +91,13 @@ private:
 class ZitaConvolver final : public BenchConvolver
 {
 public:
-    static constexpr int quantum = 64;
-
+    explicit ZitaConvolver (int smallest_partition) : quantum (smallest_partition) {}
     ~ZitaConvolver() override { stop(); }
-    std::string name() const override { return true_stereo ? "zita, true stereo" : "zita-convolver"; }
+    std::string name() const override
+    {
+        const auto suffix = quantum == 64 ? std::string() : " " + std::to_string (quantum);
+        return (true_stereo ? "zita, true stereo" : "zita-convolver") + suffix;
+    }
 
     void prepare (double, int, const std::vector<float>& left, const std::vector<float>& right) override
     {
@@ -196,6 +200,7 @@ private:
         started = false;
     }
 
+    const int quantum;
     Convproc convolver;
     std::vector<std::vector<float>> copies;
     bool true_stereo = false;
@@ -257,5 +262,8 @@ std::unique_ptr<BenchConvolver> make_engine_convolver (bool changing_size)
 {
     return std::make_unique<EngineConvolver> (changing_size);
 }
-std::unique_ptr<BenchConvolver> make_zita_convolver() { return std::make_unique<ZitaConvolver>(); }
+std::unique_ptr<BenchConvolver> make_zita_convolver (int smallest_partition)
+{
+    return std::make_unique<ZitaConvolver> (smallest_partition);
+}
 std::unique_ptr<BenchConvolver> make_juce_convolver() { return std::make_unique<JuceConvolver>(); }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -84,11 +85,65 @@ double best_milliseconds (const std::function<void()>& work)
     }
     return best;
 }
+
+// One engine at 192 kHz with 64-sample blocks playing the longest room at Size 100 (cut at
+// 524,224 taps there): the worst and 99th-percentile block as a percentage of the block's
+// 333 us budget, and the CPU per stereo sample, best of five runs of the response's length
+// plus a second of white noise.
+void measure_highest_rate (int microphone)
+{
+    constexpr double rate = 192000.0;
+    constexpr int block = 64;
+    int bytes = 0;
+    const auto* data = BinaryData::getNamedResource (Microphones::table[(size_t)microphone].resource, bytes);
+    auto recording = response_decoding::decode_wav (data, (size_t)bytes);
+
+    FastConvolution engine;
+    engine.prepare (rate, block, 20.0 + 1.8 * 100.0);
+    engine.load_response (std::move (*recording));
+    const std::size_t n = engine.kernel_length() + (std::size_t)rate;
+    juce::Random random (3);
+    std::vector<StereoSample> in (n), out (n);
+    for (auto& s : in)
+        s = {random.nextDouble() - 0.5, random.nextDouble() - 0.5};
+
+    juce::ScopedNoDenormals no_denormals;
+    double worst = 1e300, p99 = 1e300, ns_per_sample = 1e300;
+    for (int run = 0; run < 5; ++run)
+    {
+        engine.reset();
+        std::vector<double> seconds;
+        seconds.reserve (n / block);
+        const auto run_start = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at + block <= n; at += block)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.process (in.data() + at, out.data() + at, block);
+            seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+        }
+        const double total = std::chrono::duration<double> (std::chrono::steady_clock::now() - run_start).count();
+        std::sort (seconds.begin(), seconds.end());
+        const double budget = block / rate;
+        worst = std::min (worst, 100.0 * seconds.back() / budget);
+        p99 = std::min (p99, 100.0 * seconds[(std::size_t) (0.99 * (double)(seconds.size() - 1))] / budget);
+        ns_per_sample = std::min (ns_per_sample, 1e9 * total / (double)(seconds.size() * block));
+    }
+    std::printf ("\nOne instance at 192 kHz, 64-sample blocks, Size 100, microphone %s (%zu taps), best of 5: "
+                 "worst block %.1f %%, p99 %.1f %% of the %.0f us budget, %.0f ns per stereo sample (wall clock)\n",
+                 Microphones::table[(size_t)microphone].label,
+                 engine.kernel_length(),
+                 worst,
+                 p99,
+                 1e6 * block / rate,
+                 ns_per_sample);
+}
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
+    // "highest-rate": only the engine at 192 kHz with the longest room.
+    const bool only_highest_rate = argc > 1 && std::string (argv[1]) == "highest-rate";
 
     // The longest recording: the one with the most frames.
     int longest = 0;
@@ -99,6 +154,11 @@ int main()
             longest_frames = frames;
             longest = m;
         }
+    if (only_highest_rate)
+    {
+        measure_highest_rate (longest);
+        return 0;
+    }
     const auto left = channel_of_response (longest, 0);
     const auto right = channel_of_response (longest, 1);
     std::printf ("Deriving the longest response (microphone %d, %zu frames at 44.1 kHz), both channels, "
@@ -161,5 +221,7 @@ int main()
                  Microphones::default_index);
     for (const double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
         std::printf ("| %.0f | %.2f |\n", rate, wet_level::measure (Microphones::default_index, rate).level_db);
+
+    measure_highest_rate (longest);
     return 0;
 }

@@ -67,6 +67,16 @@ const HeadPath head_path = head_path_plain;
 static_assert (std::atomic<double>::is_always_lock_free);
 static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert (std::atomic<KernelHandle*>::is_always_lock_free);
+// How far past the current position a set's partition levels may write output: the output of
+// a level's block lands `start` samples after the block began. A new set's output is complete
+// from there on; an old one's stray writes end there.
+int tail_reach (const KernelSet& set) noexcept
+{
+    for (int l = num_levels - 1; l >= 0; --l)
+        if (set.partitions (l) > 0)
+            return levels[(size_t)l].start;
+    return 0;
+}
 } // namespace
 
 double FastConvolution::output_gain (double rate, double size_percent) noexcept
@@ -130,6 +140,7 @@ void FastConvolution::prepare (double new_sample_rate, int)
     for (auto& channel : history)
         channel.fill (0.0);
     position = 0;
+    slot_clean_from = {};
     silent_since_reset = true;
 
     stretch (100.0, size.load(), true);
@@ -367,11 +378,14 @@ void FastConvolution::take_up_new_kernels() noexcept
         return;
     }
 
-    // A set still warming up was never heard: the newer one replaces it and starts over.
+    // A set still warming up was never heard: the newer one replaces it and starts over. Its
+    // output is complete two blocks of its largest level after it starts, and once whatever the
+    // sets before it in the slot still wrote ahead has been read.
+    leave_slot (incoming);
     handover.retire (held[(size_t)incoming]);
     held[(size_t)incoming] = handle;
     slots[(size_t)incoming] = handle->set.get();
-    fade_start = position + (std::uint64_t)warm_up_length;
+    fade_start = std::max (position + (std::uint64_t)tail_reach (*handle->set), slot_clean_from[(size_t)incoming]);
 }
 
 void FastConvolution::finish_fade_if_done() noexcept
@@ -379,10 +393,18 @@ void FastConvolution::finish_fade_if_done() noexcept
     const int incoming = 1 - heard;
     if (slots[(size_t)incoming] == nullptr || position < fade_start + (std::uint64_t)fade_samples)
         return;
+    leave_slot (heard);
     handover.retire (held[(size_t)heard]);
     held[(size_t)heard] = nullptr;
     slots[(size_t)heard] = nullptr;
     heard = incoming;
+}
+
+void FastConvolution::leave_slot (int slot) noexcept
+{
+    if (const auto* set = slots[(size_t)slot])
+        slot_clean_from[(size_t)slot] =
+            std::max (slot_clean_from[(size_t)slot], position + (std::uint64_t)tail_reach (*set));
 }
 
 void FastConvolution::process (const StereoSample* input, StereoSample* output, int count) noexcept
@@ -485,6 +507,7 @@ void FastConvolution::reset() noexcept
         heard = incoming;
     }
     tail.clear();
+    slot_clean_from = {};
     silent_since_reset = true;
 }
 

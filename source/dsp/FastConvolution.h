@@ -33,7 +33,9 @@
 // New kernels are derived off the audio thread (forced derivations on the calling thread,
 // Size changes from the audio thread on the engine's own derivation thread), handed over
 // lock-free and taken up at a block boundary. A new set first runs silently alongside the one
-// being heard until its output is complete, then the two are crossfaded over 20 ms.
+// being heard until its output is complete, then the two are crossfaded over 20 ms. (The long
+// tail's level, from 131,072 taps on, rests while no set reaches it; a long set that wakes it
+// hears in that part of its response only the input from then on.)
 //
 // Threads: `processed`, `process`, `reset` and the unforced `stretch` belong to the audio thread
 // and never block, allocate or derive kernels. `prepare` comes from the control thread while
@@ -103,8 +105,9 @@ public:
     // handed to the derivation thread has been derived and published.
     void wait_until_idle() const;
 
-    // The length of the fade between two kernel sets, and how long a new set runs silently
-    // first so its output is complete, in samples.
+    // The length of the fade between two kernel sets, in samples, and the longest a new set
+    // runs silently first so its output is complete: two blocks of the largest partition level
+    // it uses, or of the largest one the set before it in its slot used, whichever is longer.
     int crossfade_length() const noexcept { return fade_samples; }
     static constexpr int warm_up_length = 2 * partition_layout::largest_block;
 
@@ -139,6 +142,8 @@ private:
     int advance_stretch_counter() noexcept;
     void take_up_new_kernels() noexcept;
     void finish_fade_if_done() noexcept;
+    // A set leaves its slot: its partition levels may still write output ahead of `position`.
+    void leave_slot (int slot) noexcept;
     void process_chunk (const StereoSample* input, StereoSample* output, int count) noexcept;
     void run_head (const KernelSet& set,
                    int count,
@@ -180,6 +185,8 @@ private:
     std::uint64_t fade_start = 0; // the incoming slot is faded in from here
     int fade_samples = 882;
     bool silent_since_reset = true; // no input since prepare or reset: a new set starts at once
+    // Each slot's output ring holds nothing from the sets that left it from here on.
+    std::array<std::uint64_t, PartitionedTail::num_slots> slot_clean_from{};
     std::array<std::array<double, partition_layout::head_taps + partition_layout::tick>, 2> history{};
 
     std::thread deriver;

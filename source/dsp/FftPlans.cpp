@@ -10,14 +10,18 @@
 
 namespace
 {
-std::mutex planner_lock;
-
 std::map<int, std::unique_ptr<RealFftPlan>>& plan_cache()
 {
     static std::map<int, std::unique_ptr<RealFftPlan>> cache;
     return cache;
 }
 } // namespace
+
+std::mutex& fftw_planner_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 void RealFftPlan::transform (float* time, float* complex_out) const noexcept
 {
@@ -31,7 +35,7 @@ void RealFftPlan::inverse_transform (float* complex_in, float* time_out) const n
 
 const RealFftPlan& RealFftPlan::for_size (int size)
 {
-    const std::lock_guard<std::mutex> lock (planner_lock);
+    const std::lock_guard<std::mutex> lock (fftw_planner_lock());
     auto& cache = plan_cache();
     if (auto found = cache.find (size); found != cache.end())
         return *found->second;

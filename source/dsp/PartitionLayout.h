@@ -11,6 +11,14 @@
 // over the following block: the result is needed only a block after the input is complete.
 // The last level repeats its partition up to the longest response. Each level's block grid is
 // shifted by `phase` samples so that the transforms of different levels fall on different ticks.
+//
+// The blocks grow fourfold up to 8192 with six partitions each, which keeps the small levels'
+// transforms cheap for the zero-latency start, and the 8192 level runs on to 131,072 taps, as
+// far as most rooms reach at 48 kHz. The long tail then runs in 65,536-sample partitions: per
+// sample a level's transforms cost about as much as eleven of its partitions' multiply-adds
+// (measured: bench/loftmere_partition_cost_bench), and 6 partitions of 65,536 cost far less
+// than the 48 of 8192 they replace; no other layout of doubling blocks costs less by the
+// model (bench/README.md has it and the figures).
 namespace partition_layout
 {
 // The engine advances its partition levels every `tick` samples, whatever the host's blocks.
@@ -26,13 +34,18 @@ struct Level
     int phase;
 };
 
-inline constexpr std::array<Level, 5> levels{{
+inline constexpr std::array<Level, 6> levels{{
     {32, 64, 256, 0},
     {128, 256, 1024, 32},
     {512, 1024, 4096, 64},
     {2048, 4096, 16384, 96},
-    {8192, 16384, max_kernel_length, 128},
+    {8192, 16384, 131072, 128},
+    {65536, 131072, max_kernel_length, 160},
 }};
+
+// Levels whose blocks are this large run their transforms in pieces (StagedRealFft), spread
+// over their ticks like their multiply-adds; smaller ones run each transform whole.
+inline constexpr int staged_from_block = 16384;
 
 inline constexpr int num_levels = (int)levels.size();
 inline constexpr int largest_block = levels.back().block;

@@ -123,11 +123,24 @@ void PartitionedTail::allocate()
             for (auto& channel : slot)
                 channel.allocate (2 * state.stride);
         state.time.allocate (2 * (std::size_t)level.block);
-        state.spectrum.allocate (2 * (std::size_t)level.block + 2);
-        state.plan = &RealFftPlan::for_size (2 * level.block);
+        if (level.block >= staged_from_block)
+        {
+            state.staged = &StagedRealFft::for_size (2 * level.block);
+            state.scratch.allocate (state.staged->scratch_floats());
+            state.copy_pieces = std::max (1, 2 * level.block / copy_piece_floats);
+            state.add_pieces = std::max (1, level.block / add_piece_floats);
+            state.forward_units = state.copy_pieces + state.staged->forward_pieces();
+            state.inverse_units = state.staged->inverse_pieces() + state.add_pieces;
+        }
+        else
+        {
+            state.spectrum.allocate (2 * (std::size_t)level.block + 2);
+            state.plan = &RealFftPlan::for_size (2 * level.block);
+        }
         // The buffers come zeroed: clearing them again would cost a pass over all of them.
         state.active = false;
         state.newest = 0;
+        state.valid_partitions = state.max_partitions;
     }
 }
 
@@ -143,6 +156,8 @@ void PartitionedTail::clear() noexcept
         state.delay_line.clear();
         state.active = false;
         state.newest = 0;
+        // Cleared: the whole delay line holds the silence before now.
+        state.valid_partitions = state.max_partitions;
     }
 }
 
@@ -156,7 +171,7 @@ std::size_t PartitionedTail::bytes() const noexcept
             total += channel.bytes();
     for (const auto& state : states)
     {
-        total += state.delay_line.bytes() + state.time.bytes() + state.spectrum.bytes();
+        total += state.delay_line.bytes() + state.time.bytes() + state.spectrum.bytes() + state.scratch.bytes();
         for (const auto& slot : state.sums)
             for (const auto& channel : slot)
                 total += channel.bytes();
@@ -168,8 +183,19 @@ int PartitionedTail::pieces_per_partition (const KernelSet& set, int level) noex
 {
     // A true-stereo partition does twice the multiply-adds of a stereo one; on the levels that
     // spread their work over several ticks it is split in two halves of its bins, so no tick
-    // carries more than a stereo partition's share.
-    return set.is_true_stereo() && levels[(std::size_t)level].block >= true_stereo_split_block ? 2 : 1;
+    // carries more than a stereo partition's share. Partitions larger than `bins_per_piece` are
+    // split as well.
+    const int block = levels[(std::size_t)level].block;
+    const int parts = std::max (1, block / bins_per_piece);
+    return set.is_true_stereo() && block >= true_stereo_split_block ? 2 * parts : parts;
+}
+
+bool PartitionedTail::level_in_use (int level, const std::array<const KernelSet*, num_slots>& slots) noexcept
+{
+    for (const auto* set : slots)
+        if (set != nullptr && set->partitions (level) > 0)
+            return true;
+    return false;
 }
 
 void PartitionedTail::run_tick (std::uint64_t position, const std::array<const KernelSet*, num_slots>& slots) noexcept
@@ -182,18 +208,27 @@ void PartitionedTail::run_tick (std::uint64_t position, const std::array<const K
 
         if (tick_in_cycle == 0)
         {
+            // A large level no set uses rests, transforms and all. When a set needs it again,
+            // its delay line fills anew: partitions older than its restart count as silence.
+            if (state.staged != nullptr && !level_in_use (state.index, slots))
+            {
+                state.active = false;
+                state.valid_partitions = 0;
+                continue;
+            }
             state.active = true;
             state.cycle_end = position;
             state.newest = (state.newest + 1) % state.max_partitions;
-            state.units = 2;
+            state.valid_partitions = std::min (state.valid_partitions + 1, state.max_partitions);
+            state.units = 2 * state.forward_units;
             for (int s = 0; s < num_slots; ++s)
             {
                 const auto* set = slots[(std::size_t)s];
-                const int parts = set != nullptr ? set->partitions (state.index) : 0;
+                const int parts = set != nullptr ? std::min (set->partitions (state.index), state.valid_partitions) : 0;
                 const int pieces = set != nullptr ? pieces_per_partition (*set, state.index) : 1;
                 state.cycle_partitions[(std::size_t)s] = parts;
                 state.cycle_pieces[(std::size_t)s] = pieces;
-                state.units += parts > 0 ? parts * pieces + 2 : 0;
+                state.units += parts > 0 ? parts * pieces + 2 * state.inverse_units : 0;
             }
             state.units_done = 0;
         }
@@ -215,12 +250,12 @@ void PartitionedTail::run_unit (LevelState& state,
                                 int unit,
                                 const std::array<const KernelSet*, num_slots>& slots) noexcept
 {
-    if (unit < 2)
+    if (unit < 2 * state.forward_units)
     {
-        forward (state, unit);
+        forward_piece (state, unit / state.forward_units, unit % state.forward_units);
         return;
     }
-    unit -= 2;
+    unit -= 2 * state.forward_units;
 
     for (int s = 0; s < num_slots; ++s)
     {
@@ -248,24 +283,48 @@ void PartitionedTail::run_unit (LevelState& state,
     {
         if (state.cycle_partitions[(std::size_t)s] == 0)
             continue;
-        if (unit < 2)
+        if (unit < 2 * state.inverse_units)
         {
             if (slots[(std::size_t)s] != nullptr)
-                inverse (state, s, unit);
+                inverse_piece (state, s, unit / state.inverse_units, unit % state.inverse_units);
             return;
         }
-        unit -= 2;
+        unit -= 2 * state.inverse_units;
     }
+}
+
+void PartitionedTail::copy_input (LevelState& state, int channel, std::size_t first, std::size_t count) noexcept
+{
+    // Samples [first, first + count) of the 2 * block that end at cycle_end.
+    const auto size = (std::size_t) (2 * state.block);
+    const auto from = (std::size_t) (state.cycle_end - size + first) & ring_mask;
+    const float* ring = input[(std::size_t)channel].data();
+    const auto before_wrap = std::min (count, ring_size - from);
+    std::copy (ring + from, ring + from + before_wrap, state.time.data() + first);
+    std::copy (ring, ring + (count - before_wrap), state.time.data() + first + before_wrap);
+}
+
+void PartitionedTail::forward_piece (LevelState& state, int channel, int piece) noexcept
+{
+    if (state.staged == nullptr)
+    {
+        forward (state, channel);
+        return;
+    }
+    if (piece < state.copy_pieces)
+    {
+        const auto span = (std::size_t) (2 * state.block / state.copy_pieces);
+        copy_input (state, channel, (std::size_t)piece * span, span);
+        return;
+    }
+    float* re = state.line (channel, 0);
+    state.staged->forward_piece (
+        piece - state.copy_pieces, state.time.data(), re, re + state.stride, state.scratch.data());
 }
 
 void PartitionedTail::forward (LevelState& state, int channel) noexcept
 {
-    const auto size = (std::size_t) (2 * state.block);
-    const auto first = (std::size_t) (state.cycle_end - size) & ring_mask;
-    const float* ring = input[(std::size_t)channel].data();
-    const auto before_wrap = std::min (size, ring_size - first);
-    std::copy (ring + first, ring + first + before_wrap, state.time.data());
-    std::copy (ring, ring + (size - before_wrap), state.time.data() + before_wrap);
+    copy_input (state, channel, 0, (std::size_t) (2 * state.block));
 
     static_cast<const RealFftPlan*> (state.plan)->transform (state.time.data(), state.spectrum.data());
 
@@ -327,6 +386,37 @@ void PartitionedTail::multiply_add (
                                                           bins);
 }
 
+void PartitionedTail::inverse_piece (LevelState& state, int slot, int channel, int piece) noexcept
+{
+    if (state.staged == nullptr)
+    {
+        inverse (state, slot, channel);
+        return;
+    }
+    const int transform_pieces = state.staged->inverse_pieces();
+    if (piece < transform_pieces)
+    {
+        const float* sum = state.sums[(std::size_t)slot][(std::size_t)channel].data();
+        state.staged->inverse_piece (piece, sum, sum + state.stride, state.time.data(), state.scratch.data());
+        return;
+    }
+    const int span = state.block / state.add_pieces;
+    add_output (state, slot, channel, (piece - transform_pieces) * span, span);
+}
+
+void PartitionedTail::add_output (LevelState& state, int slot, int channel, int first, int count) noexcept
+{
+    // Overlap-save: the second half is the level's output for the block that ended at
+    // cycle_end, heard `start` samples after that block began.
+    const auto& level = levels[(std::size_t)state.index];
+    const std::uint64_t at =
+        state.cycle_end - (std::uint64_t)state.block + (std::uint64_t)level.start + (std::uint64_t)first;
+    float* ring = output[(std::size_t)slot][(std::size_t)channel].data();
+    const float* result = state.time.data() + state.block + first;
+    for (int i = 0; i < count; ++i)
+        ring[(std::size_t) (at + (std::uint64_t)i) & ring_mask] += result[i];
+}
+
 void PartitionedTail::inverse (LevelState& state, int slot, int channel) noexcept
 {
     const float* sum = state.sums[(std::size_t)slot][(std::size_t)channel].data();
@@ -337,13 +427,5 @@ void PartitionedTail::inverse (LevelState& state, int slot, int channel) noexcep
         spectrum[2 * k + 1] = sum[(std::size_t)k + state.stride];
     }
     static_cast<const RealFftPlan*> (state.plan)->inverse_transform (spectrum, state.time.data());
-
-    // Overlap-save: the second half is the level's output for the block that ended at
-    // cycle_end, heard `start` samples after that block began.
-    const auto& level = levels[(std::size_t)state.index];
-    const std::uint64_t first = state.cycle_end - (std::uint64_t)state.block + (std::uint64_t)level.start;
-    float* ring = output[(std::size_t)slot][(std::size_t)channel].data();
-    const float* result = state.time.data() + state.block;
-    for (int i = 0; i < state.block; ++i)
-        ring[(std::size_t) (first + (std::uint64_t)i) & ring_mask] += result[i];
+    add_output (state, slot, channel, 0, state.block);
 }

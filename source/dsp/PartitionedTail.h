@@ -3,6 +3,7 @@
 #include "AlignedBuffer.h"
 #include "KernelSet.h"
 #include "PartitionLayout.h"
+#include "StagedFft.h"
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,11 @@
 // transforms), so no host block carries more than its share. Results land in one output ring
 // per kernel slot, ahead of the time they are read. The input spectra do not depend on the
 // kernels, so during a crossfade both slots run over the same delay line.
+//
+// The large levels, whose transforms run in pieces (the long tail), rest while neither slot's
+// set reaches them. A set that does restarts such a level with an empty delay line: until the
+// level has run as many blocks as the set has partitions there, its oldest partitions hear
+// only the input since the restart (after prepare or clear that is all the input there was).
 //
 // Each slot has one sum per output channel and each level transforms two inputs and two
 // outputs per block, whatever the kernels: a true-stereo set (4 paths) reads both inputs'
@@ -77,7 +83,18 @@ private:
         AlignedBuffer<float> time;
         AlignedBuffer<float> spectrum; // interleaved complex
         const void* plan = nullptr;
-        int newest = 0; // delay line index of the newest spectrum
+        // Large levels: the transforms in pieces, with their scratch, and the copies in and out
+        // of the rings in pieces too.
+        const StagedRealFft* staged = nullptr;
+        AlignedBuffer<float> scratch;
+        int copy_pieces = 0;
+        int add_pieces = 0;
+        int forward_units = 1; // per channel
+        int inverse_units = 1; // per channel and slot
+        int newest = 0;        // delay line index of the newest spectrum
+        // Spectra of the delay line from the newest on that hold the input (the others are
+        // from before the level last rested).
+        int valid_partitions = 0;
 
         // The cycle under way: the block that ended at `cycle_end`.
         bool active = false;
@@ -95,8 +112,11 @@ private:
         }
     };
 
+    static bool level_in_use (int level, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void run_unit (LevelState& level, int unit, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void forward (LevelState& level, int channel) noexcept;
+    void forward_piece (LevelState& level, int channel, int piece) noexcept;
+    void copy_input (LevelState& level, int channel, std::size_t first, std::size_t count) noexcept;
     // Multiply-adds one partition's bins [first, last) into the slot's sums, for every path.
     void multiply_add (LevelState& level, int slot, const KernelSet& set, int partition, int first, int last) noexcept;
     // Each partition's multiply-adds are one unit of work, or several, each over a part of the
@@ -104,6 +124,13 @@ private:
     static int pieces_per_partition (const KernelSet& set, int level) noexcept;
     static constexpr int true_stereo_split_block = 512;
     void inverse (LevelState& level, int slot, int channel) noexcept;
+    void inverse_piece (LevelState& level, int slot, int channel, int piece) noexcept;
+    void add_output (LevelState& level, int slot, int channel, int first, int count) noexcept;
+    // Floats each piece of a large level's copies into its transform and out of it moves.
+    static constexpr int copy_piece_floats = 16384;
+    static constexpr int add_piece_floats = 16384;
+    // Bins per piece of a large level's multiply-adds.
+    static constexpr int bins_per_piece = 4096;
 
     std::array<AlignedBuffer<float>, 2> input;
     std::array<std::array<AlignedBuffer<float>, 2>, num_slots> output;

@@ -28,7 +28,8 @@ struct Prepared
 
 // Derived lengths (= recording lengths at 44.1 kHz, Size 100) around the edges of the head and
 // of each partition level, and inside the last level's run.
-const std::size_t lengths[] = {10, 63, 64, 65, 256, 257, 1024, 4096, 4097, 16384, 16385, 24576, 40000};
+const std::size_t lengths[] = {
+    10, 63, 64, 65, 256, 257, 1024, 4096, 4097, 16384, 16385, 24576, 40000, 131072, 131073, 196609, 262145};
 } // namespace
 
 TEST (EngineAccuracy, ImpulseResponseIsTheScaledDerivedResponse)
@@ -55,7 +56,12 @@ TEST (EngineAccuracy, ImpulseResponseIsTheScaledDerivedResponse)
 
 TEST (EngineAccuracy, NoiseMatchesDirectConvolution)
 {
-    for (const auto length : {(std::size_t)63, (std::size_t)1000, (std::size_t)16385, (std::size_t)40000})
+    for (const auto length : {(std::size_t)63,
+                              (std::size_t)1000,
+                              (std::size_t)16385,
+                              (std::size_t)40000,
+                              (std::size_t)131073,
+                              (std::size_t)140000})
     {
         SCOPED_TRACE (length);
         Prepared rig (length, 7);
@@ -102,19 +108,25 @@ TEST (EngineAccuracy, LongestResponseIsConvolvedInFull)
 
 TEST (EngineAccuracy, OutputDoesNotDependOnHostBlockSize)
 {
-    const auto x_left = white_noise (60000, 21);
-    const auto x_right = white_noise (60000, 22);
+    // A response within the levels up to 8192, and one reaching the largest level, whose
+    // transforms run in pieces over many ticks.
+    for (const auto length : {(std::size_t)40000, (std::size_t)140000})
+    {
+        SCOPED_TRACE (length);
+        const auto x_left = white_noise (length + 20000, 21);
+        const auto x_right = white_noise (length + 20000, 22);
 
-    std::vector<Output> outputs;
-    for (const int block : {1, 7, 64, 4096})
-    {
-        Prepared rig (40000, 9);
-        outputs.push_back (run (rig.engine, x_left, x_right, block));
-    }
-    for (std::size_t i = 1; i < outputs.size(); ++i)
-    {
-        EXPECT_EQ (outputs[i].left, outputs[0].left) << i;
-        EXPECT_EQ (outputs[i].right, outputs[0].right) << i;
+        std::vector<Output> outputs;
+        for (const int block : {1, 7, 64, 4096})
+        {
+            Prepared rig (length, 9);
+            outputs.push_back (run (rig.engine, x_left, x_right, block));
+        }
+        for (std::size_t i = 1; i < outputs.size(); ++i)
+        {
+            EXPECT_EQ (outputs[i].left, outputs[0].left) << i;
+            EXPECT_EQ (outputs[i].right, outputs[0].right) << i;
+        }
     }
 }
 

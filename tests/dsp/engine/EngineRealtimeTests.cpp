@@ -136,6 +136,100 @@ TEST (EngineRealtime, NewResponseCrossfadesOverTwentyMilliseconds)
     EXPECT_LE (reaches_b - leaves_a, 883u);
 }
 
+TEST (EngineRealtime, ANewSetWaitsOnlyForItsOwnLevelsAndForWhatTheSetBeforeItInItsSlotLeft)
+{
+    // A short response is faded in two blocks of its largest level after it arrives. When it
+    // replaces a long one that was still warming up (and never heard), it waits until that
+    // one's output, written ahead by the largest partition level, has been read: the output
+    // never holds any of it.
+    const auto a = response (2000, 41);
+    const auto c = response (2000, 43);
+    const auto never_heard = decaying_noise (140000, 42);
+    const std::size_t a_until = 8192;
+    const std::size_t long_for = 8192;
+    const std::size_t short_wait = 1024 + 32;
+    const std::size_t long_wait = FastConvolution::warm_up_length + 32;
+    const auto x = white_noise (a_until + long_for + long_wait + 6000, 44);
+    const auto with_a = direct_convolution (x, a.scaled, 0, x.size());
+    const auto with_c = direct_convolution (x, c.scaled, 0, x.size());
+    const double tolerance = 1e-5 * std::max (peak (with_a), peak (with_c));
+
+    for (const bool long_one_between : {false, true})
+    {
+        SCOPED_TRACE (long_one_between);
+        FastConvolution engine;
+        engine.prepare (reference_rate, 512);
+        load (engine, a.recording, a.recording);
+        std::vector<double> out;
+        const auto play_until = [&] (std::size_t end)
+        {
+            const std::vector<double> part (x.begin() + (long)out.size(), x.begin() + (long)end);
+            const auto played = run (engine, part, part, 96).left;
+            out.insert (out.end(), played.begin(), played.end());
+        };
+        play_until (a_until);
+        if (long_one_between)
+        {
+            load (engine, never_heard, never_heard);
+            play_until (a_until + long_for);
+        }
+        const std::size_t c_at = out.size();
+        load (engine, c.recording, c.recording);
+        play_until (x.size());
+
+        std::size_t reaches_c = 0;
+        for (std::size_t t = 0; t < x.size(); ++t)
+        {
+            ASSERT_GE (out[t], std::min (with_a[t], with_c[t]) - tolerance) << t;
+            ASSERT_LE (out[t], std::max (with_a[t], with_c[t]) + tolerance) << t;
+            if (std::abs (out[t] - with_c[t]) > tolerance)
+                reaches_c = t + 1;
+        }
+        const std::size_t wait = long_one_between ? long_wait : short_wait;
+        EXPECT_LE (reaches_c, c_at + wait + (std::size_t)engine.crossfade_length());
+        EXPECT_GT (reaches_c, c_at + wait - 32 - 512);
+    }
+}
+
+TEST (EngineRealtime, TheLongTailLevelRestsWhileNoResponseReachesItAndRestartsEmpty)
+{
+    // A long response is heard over noise; a short one replaces it, and the input falls silent
+    // for longer than any response; then another long response arrives with new noise. The
+    // long tail's level rested in between with the first noise still in its delay line: it must
+    // restart from silence, so once the new response is faded in the output is exactly its
+    // convolution with the input.
+    const auto first = decaying_noise (200000, 51);
+    const auto short_one = decaying_noise (2000, 52);
+    const auto second = decaying_noise (200000, 53);
+    const auto h = scaled_response (second);
+    const std::size_t short_at = 140000, second_at = 215000;
+    const std::size_t heard = second_at + FastConvolution::warm_up_length + 1000;
+    auto x = white_noise (heard + 70000, 54);
+    std::fill (x.begin() + (long)short_at, x.begin() + (long)second_at, 0.0);
+
+    FastConvolution engine;
+    engine.prepare (reference_rate, 512);
+    load (engine, first, first);
+    std::vector<double> out;
+    const auto play_until = [&] (std::size_t end)
+    {
+        const std::vector<double> part (x.begin() + (long)out.size(), x.begin() + (long)end);
+        const auto played = run (engine, part, part, 256).left;
+        out.insert (out.end(), played.begin(), played.end());
+    };
+    play_until (short_at);
+    load (engine, short_one, short_one);
+    play_until (second_at);
+    load (engine, second, second);
+    play_until (x.size());
+
+    for (const std::size_t at : {heard, heard + 30000, heard + 65000})
+    {
+        const auto expected = direct_convolution (x, h, at, 512);
+        EXPECT_LE (max_error (out, expected, at), 1e-5 * peak (expected)) << at;
+    }
+}
+
 TEST (EngineRealtime, ResponsesArrivingDuringAChangeEndOnTheNewest)
 {
     const auto a = response (1500, 3);
