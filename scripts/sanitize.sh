@@ -25,7 +25,11 @@ ctest=(ctest --no-tests=error --output-on-failure)
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$asan_dir" --parallel "$(nproc)"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
+# No scan of thread-local storage: clang 14's leak checker misreads glibc 2.36's dynamic TLS
+# blocks of a plug-in module a tool loaded (it takes a block for an old glibc layout, reads a
+# header before it that is not there, and its scanning thread dies: "Tracer caught signal
+# 11"). Nothing of ours lives in thread-local storage.
+export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp:use_tls=0
 "$root/scripts/run-with-display.sh" "${ctest[@]}" --test-dir "$asan_dir" --parallel "$(nproc)" -LE window "${skip[@]}"
 # The X11 libraries that windows load and unload keep allocations LeakSanitizer cannot place.
 ASAN_OPTIONS=detect_leaks=0 "$root/scripts/run-with-display.sh" "${ctest[@]}" --test-dir "$asan_dir" -L window "${skip[@]}"
