@@ -230,6 +230,63 @@ TEST (EngineRealtime, TheLongTailLevelRestsWhileNoResponseReachesItAndRestartsEm
     }
 }
 
+TEST (EngineRealtime, ALongResponseAfterOnlyShortOnesIsHeardInFull)
+{
+    // An engine that has played only responses within 131,072 taps has never needed the long
+    // tail's level. A longer one arriving while audio plays, from a load on this thread or a
+    // Size change derived on the engine's own thread, must be heard with its whole tail once
+    // faded in: the output is exactly its convolution with the input.
+    struct Case
+    {
+        const char* name;
+        std::size_t first_length;
+        bool by_size;
+    };
+    for (const Case& c : {Case{"load", 20000, false}, Case{"size", 90000, true}})
+    {
+        SCOPED_TRACE (c.name);
+        const auto first = decaying_noise (c.first_length, 61);
+        const auto second = decaying_noise (200000, 62);
+        const auto h = c.by_size ? scaled_response (first, 180.0) : scaled_response (second);
+        ASSERT_GT (h.size(), 150000u);
+        const std::size_t change_at = 20000;
+        const std::size_t heard = change_at + FastConvolution::warm_up_length + 1000;
+        auto x = white_noise (heard + 70000, 63);
+        std::fill (x.begin(), x.begin() + (long)change_at, 0.0);
+
+        FastConvolution engine;
+        engine.prepare (reference_rate, 512);
+        load (engine, first, first);
+        std::vector<double> out;
+        const auto play_until = [&] (std::size_t end)
+        {
+            const std::vector<double> part (x.begin() + (long)out.size(), x.begin() + (long)end);
+            const auto played = run (engine, part, part, 256).left;
+            out.insert (out.end(), played.begin(), played.end());
+        };
+        play_until (change_at);
+        if (c.by_size)
+        {
+            // Unforced: the 50th call hands the new Size to the derivation thread.
+            for (int i = 0; i < 50; ++i)
+                engine.stretch (100.0, 180.0, false);
+            engine.wait_until_idle();
+        }
+        else
+        {
+            load (engine, second, second);
+        }
+        ASSERT_GT (engine.kernel_length(), 150000u);
+        play_until (x.size());
+
+        for (const std::size_t at : {heard, heard + 30000, heard + 65000})
+        {
+            const auto expected = direct_convolution (x, h, at, 512);
+            EXPECT_LE (max_error (out, expected, at), 1e-5 * peak (expected)) << at;
+        }
+    }
+}
+
 TEST (EngineRealtime, ResponsesArrivingDuringAChangeEndOnTheNewest)
 {
     const auto a = response (1500, 3);
