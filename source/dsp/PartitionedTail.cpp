@@ -198,6 +198,7 @@ void PartitionedTail::clear() noexcept
             for (auto& slot : state.held_output)
                 for (auto& channel : slot)
                     channel.clear();
+            state.held_until = {};
         }
         state.delay_line.clear();
         state.active = false;
@@ -490,14 +491,29 @@ void PartitionedTail::add_output (LevelState& state, int slot, int channel, int 
     // until then. No other level has added to those yet, so adding them later sums the same.
     const std::uint64_t reach = now + (std::uint64_t)ring_size;
     const int direct = at >= reach ? 0 : (int)std::min<std::uint64_t> ((std::uint64_t)count, reach - at);
-    for (int i = 0; i < direct; ++i)
-        ring[(std::size_t) (at + (std::uint64_t)i) & ring_mask] += result[i];
+    for (int done = 0; done < direct;)
+    {
+        // Runs up to the ring's end, so the loop runs over contiguous floats.
+        const auto from = (std::size_t) (at + (std::uint64_t)done) & ring_mask;
+        const int run = (int)std::min<std::size_t> ((std::size_t) (direct - done), ring_size - from);
+        float* sum = ring + from;
+        const float* add = result + done;
+        for (int i = 0; i < run; ++i)
+            sum[i] += add[i];
+        done += run;
+    }
     if (direct == count)
         return;
     auto& held = state.held_output[(std::size_t)slot][(std::size_t)channel];
-    const auto held_mask = held.size() - 1;
-    for (int i = direct; i < count; ++i)
-        held[(std::size_t) (at + (std::uint64_t)i) & held_mask] = result[i];
+    for (int done = direct; done < count;)
+    {
+        const auto from = (std::size_t) (at + (std::uint64_t)done) & (held.size() - 1);
+        const int run = (int)std::min<std::size_t> ((std::size_t) (count - done), held.size() - from);
+        std::copy (result + done, result + done + run, held.data() + from);
+        done += run;
+    }
+    auto& until = state.held_until[(std::size_t)slot];
+    until = std::max (until, at + (std::uint64_t)count);
 }
 
 void PartitionedTail::release_held_output (std::uint64_t position) noexcept
@@ -505,26 +521,30 @@ void PartitionedTail::release_held_output (std::uint64_t position) noexcept
     // The positions that come within the rings' reach with this tick. The smaller levels add
     // to a position at most two of their blocks ahead, long after this.
     static_assert (ring_size >= 2 * (std::size_t)largest_whole_block + tick);
+    // Both rings' lengths are multiples of a tick, so the tick's positions lie contiguous in each.
+    static_assert (ring_size % tick == 0 && (2 * largest_block) % tick == 0);
     const std::uint64_t first = position + (std::uint64_t)ring_size - (std::uint64_t)tick;
     for (int l = first_staged_level(); l < num_levels; ++l)
     {
         auto& state = states[(std::size_t)l];
         for (int s = 0; s < num_slots; ++s)
+        {
+            if (first >= state.held_until[(std::size_t)s])
+                continue;
             for (int c = 0; c < 2; ++c)
             {
                 auto& held = state.held_output[(std::size_t)s][(std::size_t)c];
-                const auto held_mask = held.size() - 1;
-                float* ring = output[(std::size_t)s][(std::size_t)c].data();
+                float* __restrict value = held.data() + ((std::size_t)first & (held.size() - 1));
+                float* __restrict sum = output[(std::size_t)s][(std::size_t)c].data() + ((std::size_t)first & ring_mask);
                 for (int i = 0; i < tick; ++i)
                 {
                     // Only what was held: adding a zero could turn a -0 the level added
                     // directly into a +0.
-                    auto& value = held[(std::size_t) (first + (std::uint64_t)i) & held_mask];
-                    auto& sum = ring[(std::size_t) (first + (std::uint64_t)i) & ring_mask];
-                    sum = value != 0.0f ? sum + value : sum;
-                    value = 0.0f;
+                    sum[i] = value[i] != 0.0f ? sum[i] + value[i] : sum[i];
+                    value[i] = 0.0f;
                 }
             }
+        }
     }
 }
 

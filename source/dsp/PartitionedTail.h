@@ -112,6 +112,7 @@ private:
         // Output for positions the rings cannot take yet, by position modulo two blocks; it
         // moves into the rings before the smaller levels add to those positions.
         std::array<std::array<AlignedBuffer<float>, 2>, num_slots> held_output;
+        std::array<std::uint64_t, num_slots> held_until{}; // per slot: positions from here on were never held
         int copy_pieces = 0;
         int add_pieces = 0;
         int forward_units = 1; // per channel
