@@ -535,7 +535,8 @@ void PartitionedTail::release_held_output (std::uint64_t position) noexcept
             {
                 auto& held = state.held_output[(std::size_t)s][(std::size_t)c];
                 float* __restrict value = held.data() + ((std::size_t)first & (held.size() - 1));
-                float* __restrict sum = output[(std::size_t)s][(std::size_t)c].data() + ((std::size_t)first & ring_mask);
+                float* __restrict sum =
+                    output[(std::size_t)s][(std::size_t)c].data() + ((std::size_t)first & ring_mask);
                 for (int i = 0; i < tick; ++i)
                 {
                     // Only what was held: adding a zero could turn a -0 the level added
