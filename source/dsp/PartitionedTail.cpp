@@ -130,7 +130,7 @@ void PartitionedTail::allocate()
                 channel.reserve (3 * (std::size_t)level.block);
             for (auto& slot : state.held_output)
                 for (auto& channel : slot)
-                    channel.reserve (2 * (std::size_t)level.block);
+                    channel.reserve (held_floats (level.block));
             state.staged = &StagedRealFft::for_size (2 * level.block);
             state.scratch.reserve (state.staged->scratch_floats());
             state.copy_pieces = std::max (1, 2 * level.block / copy_piece_floats);
@@ -507,7 +507,7 @@ void PartitionedTail::add_output (LevelState& state, int slot, int channel, int 
     auto& held = state.held_output[(std::size_t)slot][(std::size_t)channel];
     for (int done = direct; done < count;)
     {
-        const auto from = (std::size_t) (at + (std::uint64_t)done) & (held.size() - 1);
+        const auto from = (std::size_t) ((at + (std::uint64_t)done) % held.size());
         const int run = (int)std::min<std::size_t> ((std::size_t) (count - done), held.size() - from);
         std::copy (result + done, result + done + run, held.data() + from);
         done += run;
@@ -522,7 +522,7 @@ void PartitionedTail::release_held_output (std::uint64_t position) noexcept
     // to a position at most two of their blocks ahead, long after this.
     static_assert (ring_size >= 2 * (std::size_t)largest_whole_block + tick);
     // Both rings' lengths are multiples of a tick, so the tick's positions lie contiguous in each.
-    static_assert (ring_size % tick == 0 && (2 * largest_block) % tick == 0);
+    static_assert (ring_size % tick == 0 && held_floats (largest_block) % tick == 0);
     const std::uint64_t first = position + (std::uint64_t)ring_size - (std::uint64_t)tick;
     for (int l = first_staged_level(); l < num_levels; ++l)
     {
@@ -534,7 +534,7 @@ void PartitionedTail::release_held_output (std::uint64_t position) noexcept
             for (int c = 0; c < 2; ++c)
             {
                 auto& held = state.held_output[(std::size_t)s][(std::size_t)c];
-                float* __restrict value = held.data() + ((std::size_t)first & (held.size() - 1));
+                float* __restrict value = held.data() + (std::size_t) (first % held.size());
                 float* __restrict sum =
                     output[(std::size_t)s][(std::size_t)c].data() + ((std::size_t)first & ring_mask);
                 for (int i = 0; i < tick; ++i)

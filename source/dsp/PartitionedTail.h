@@ -109,7 +109,7 @@ private:
         // The last three blocks of input, by position modulo their length: a cycle reads the two
         // before it while the next block arrives.
         std::array<AlignedBuffer<float>, 2> kept_input;
-        // Output for positions the rings cannot take yet, by position modulo two blocks; it
+        // Output for positions the rings cannot take yet, by position modulo `held_floats`; it
         // moves into the rings before the smaller levels add to those positions.
         std::array<std::array<AlignedBuffer<float>, 2>, num_slots> held_output;
         std::array<std::uint64_t, num_slots> held_until{}; // per slot: positions from here on were never held
@@ -165,6 +165,12 @@ private:
     void inverse (LevelState& level, int slot, int channel) noexcept;
     void inverse_piece (LevelState& level, int slot, int channel, int piece) noexcept;
     void add_output (LevelState& level, int slot, int channel, int first, int count) noexcept;
+    // A cycle's output ends two blocks after the cycle began, and a held position moves into
+    // the rings a ring's length before it is heard: by the time the next cycle begins, all but
+    // the last two blocks less a ring's length of it have moved, so holding that much lets the
+    // next cycle write whenever its units run.
+    static constexpr std::size_t held_floats (int block) noexcept { return 2 * (std::size_t)block - ring_size; }
+    static_assert (ring_size <= (std::size_t)partition_layout::largest_block);
     // Moves the large levels' held output for the tick's newest positions into the rings.
     void release_held_output (std::uint64_t position) noexcept;
     // Floats each piece of a large level's copies into its transform and out of it moves.
