@@ -36,7 +36,8 @@
 // being heard until its output is complete, then the two are crossfaded over 20 ms. (The long
 // tail's level, from 131,072 taps on, rests while no set reaches it; a long set that wakes it
 // hears in that part of its response only the input from then on. Its signal state becomes
-// resident when the first set that reaches it is derived, before that set is handed over.)
+// resident when the first set that reaches it is derived, before that set is handed over; the
+// first such set hears there only the input from its derivation on.)
 //
 // Threads: `processed`, `process`, `reset` and the unforced `stretch` belong to the audio thread
 // and never block, allocate or derive kernels. `prepare` comes from the control thread while
