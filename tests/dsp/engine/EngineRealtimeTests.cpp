@@ -1,10 +1,13 @@
 // The engine while audio runs: no allocation on the audio thread through swaps and fades, and
 // response changes that crossfade instead of jumping.
 
+#include "AlignedBuffer.h"
 #include "AllocationGuard.h"
 #include "EngineTestSupport.h"
 
 #include <numbers>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace engine_test;
 
@@ -227,6 +230,36 @@ TEST (EngineRealtime, TheLongTailLevelRestsWhileNoResponseReachesItAndRestartsEm
     {
         const auto expected = direct_convolution (x, h, at, 512);
         EXPECT_LE (max_error (out, expected, at), 1e-5 * peak (expected)) << at;
+    }
+}
+
+TEST (EngineRealtime, ReservedBuffersBecomeResidentOnlyWhenMadeSoAndHoldZeros)
+{
+    // The long tail's state is reserved in every engine but must cost no memory until a
+    // response needs it, and then be resident before the audio thread touches it.
+    const auto page = (std::size_t)sysconf (_SC_PAGESIZE);
+    const auto resident_pages = [&] (const AlignedBuffer<float>& buffer)
+    {
+        const auto pages = (buffer.bytes() + page - 1) / page;
+        std::vector<unsigned char> flags (pages);
+        EXPECT_EQ (mincore (const_cast<float*> (buffer.data()), pages * page, flags.data()), 0);
+        std::size_t count = 0;
+        for (const auto flag : flags)
+            count += flag & 1u;
+        return std::pair{count, pages};
+    };
+    for (const std::size_t floats : {std::size_t (1) << 16, (std::size_t (3) << 16) + 7})
+    {
+        SCOPED_TRACE (floats);
+        AlignedBuffer<float> buffer;
+        buffer.reserve (floats);
+        ASSERT_EQ (buffer.size(), floats);
+        EXPECT_EQ (resident_pages (buffer).first, 0u);
+        buffer.make_resident();
+        const auto [resident, pages] = resident_pages (buffer);
+        EXPECT_EQ (resident, pages);
+        for (std::size_t i = 0; i < floats; ++i)
+            ASSERT_EQ (buffer[i], 0.0f) << i;
     }
 }
 
