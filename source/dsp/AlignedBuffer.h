@@ -13,6 +13,9 @@
 // Buffers of 64 KiB and more come straight from the kernel with their pages filled in by one
 // call, which costs a fraction of touching them one page fault at a time (several milliseconds
 // per instance for the engine's delay lines and rings).
+//
+// `reserve` sets a buffer up without making its pages resident: it costs address space only,
+// until `make_resident` (on a non-audio thread) fills them in. Until then nobody may touch it.
 template <typename T> class AlignedBuffer
 {
 public:
@@ -25,25 +28,25 @@ public:
     AlignedBuffer (const AlignedBuffer&) = delete;
     AlignedBuffer& operator= (const AlignedBuffer&) = delete;
 
-    void allocate (std::size_t count)
+    void allocate (std::size_t count) { set_up (count, true); }
+
+    // A zeroed buffer whose large pages are not resident yet (small buffers are, as `allocate`
+    // makes them).
+    void reserve (std::size_t count) { set_up (count, false); }
+
+    // Non-audio threads: makes every page of a reserved buffer resident (zeroed, as reserved).
+    void make_resident() noexcept
     {
-        release();
-        if (count == 0)
+        if (mapped_bytes == 0)
             return;
-        const auto bytes = (count * sizeof (T) + alignment - 1) / alignment * alignment;
-        if (bytes >= mapped_from)
-        {
-            items = static_cast<T*> (map_resident (bytes));
-            mapped_bytes = round_up (bytes, page);
-        }
-        else
-        {
-            items = static_cast<T*> (std::aligned_alloc (alignment, bytes));
-            if (items == nullptr)
-                throw std::bad_alloc();
-            std::memset (static_cast<void*> (items), 0, bytes);
-        }
-        length = count;
+#ifdef MADV_POPULATE_WRITE
+        if (madvise (items, mapped_bytes, MADV_POPULATE_WRITE) == 0)
+            return;
+#endif
+        // Older kernels: one write per page faults each in.
+        auto* bytes = reinterpret_cast<volatile unsigned char*> (items);
+        for (std::size_t at = 0; at < mapped_bytes; at += page)
+            bytes[at] = 0;
     }
 
     void clear() noexcept
@@ -65,11 +68,32 @@ private:
 
     static std::size_t round_up (std::size_t n, std::size_t step) noexcept { return (n + step - 1) / step * step; }
 
-    // Zeroed pages, all resident: the kernel fills them in in one call.
-    static void* map_resident (std::size_t bytes)
+    void set_up (std::size_t count, bool resident)
     {
-        void* pages = mmap (
-            nullptr, round_up (bytes, page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        release();
+        if (count == 0)
+            return;
+        const auto bytes = (count * sizeof (T) + alignment - 1) / alignment * alignment;
+        if (bytes >= mapped_from)
+        {
+            items = static_cast<T*> (map_pages (bytes, resident));
+            mapped_bytes = round_up (bytes, page);
+        }
+        else
+        {
+            items = static_cast<T*> (std::aligned_alloc (alignment, bytes));
+            if (items == nullptr)
+                throw std::bad_alloc();
+            std::memset (static_cast<void*> (items), 0, bytes);
+        }
+        length = count;
+    }
+
+    // Zeroed pages; when `resident`, the kernel fills them all in in one call.
+    static void* map_pages (std::size_t bytes, bool resident)
+    {
+        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (resident ? MAP_POPULATE : 0);
+        void* pages = mmap (nullptr, round_up (bytes, page), PROT_READ | PROT_WRITE, flags, -1, 0);
         if (pages == MAP_FAILED)
             throw std::bad_alloc();
         return pages;

@@ -113,17 +113,19 @@ void FastConvolution::prepare (double new_sample_rate, int maximum_block_size, d
 
 void FastConvolution::prepare (double new_sample_rate, int)
 {
+    bool cleared = false;
     {
         const std::lock_guard<std::mutex> lock (derivation_lock);
         sample_rate.store (new_sample_rate);
         // Anything derived for the previous rate and not yet taken is stale.
         handover.discard_pending();
+        // A new tail is all zeros already. Derivations make its large levels resident, under
+        // the same lock.
+        cleared = !tail.is_allocated();
+        if (cleared)
+            tail.allocate();
     }
 
-    // A new tail is all zeros already.
-    const bool cleared = !tail.is_allocated();
-    if (cleared)
-        tail.allocate();
     fade_samples = std::max (1, (int)std::lround (0.02 * new_sample_rate));
 
     // Processing is stopped: the audio thread's state is ours until it starts again.
@@ -287,6 +289,11 @@ void FastConvolution::derive_and_publish (double base, double new_size)
     kernel_samples.store ((std::size_t)set->length());
     kernel_bytes.store (set->bytes());
     published = set;
+    // The large levels' pages are filled in here, before the audio thread can see a set that
+    // needs them; the handover orders these writes before its reads.
+    for (int l = first_staged_level(); l < num_levels; ++l)
+        if (set->partitions (l) > 0)
+            tail.make_large_levels_resident();
     handover.publish (new KernelHandle{std::move (set)});
     derivations.fetch_add (1);
 }

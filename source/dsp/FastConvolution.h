@@ -35,7 +35,9 @@
 // lock-free and taken up at a block boundary. A new set first runs silently alongside the one
 // being heard until its output is complete, then the two are crossfaded over 20 ms. (The long
 // tail's level, from 131,072 taps on, rests while no set reaches it; a long set that wakes it
-// hears in that part of its response only the input from then on.)
+// hears in that part of its response only the input from then on. Its signal state becomes
+// resident when the first set that reaches it is derived, before that set is handed over; the
+// first such set hears there only the input from its derivation on.)
 //
 // Threads: `processed`, `process`, `reset` and the unforced `stretch` belong to the audio thread
 // and never block, allocate or derive kernels. `prepare` comes from the control thread while
@@ -92,7 +94,7 @@ public:
     // Length of the last derived response before and after truncation to 524,224 samples.
     std::size_t derived_length() const noexcept { return derived_samples.load(); }
     std::size_t kernel_length() const noexcept { return kernel_samples.load(); }
-    // Bytes this instance holds at most with its current response: signal state plus the set
+    // Bytes this instance holds at most with its current response: resident signal state plus the set
     // being heard, one crossfading and one waiting in the handover (sets shared with other
     // engines count in full).
     std::size_t memory_bytes() const noexcept;

@@ -50,6 +50,17 @@ inline constexpr int staged_from_block = 16384;
 inline constexpr int num_levels = (int)levels.size();
 inline constexpr int largest_block = levels.back().block;
 
+// The levels from this one on run their transforms in pieces.
+constexpr int first_staged_level() noexcept
+{
+    for (int i = 0; i < num_levels; ++i)
+        if (levels[(std::size_t)i].block >= staged_from_block)
+            return i;
+    return num_levels;
+}
+// The largest block of the levels that run their transforms whole.
+inline constexpr int largest_whole_block = levels[(std::size_t)first_staged_level() - 1].block;
+
 // Partitions level `index` needs for a response of `length` taps.
 constexpr int partitions_for (int index, int length) noexcept
 {

@@ -118,15 +118,21 @@ void PartitionedTail::allocate()
         state.ticks = level.block / tick;
         state.max_partitions = partitions_for (l, max_kernel_length);
         state.stride = spectrum_stride (level.block);
-        state.delay_line.allocate (2 * (std::size_t)state.max_partitions * 2 * state.stride);
-        for (auto& slot : state.sums)
-            for (auto& channel : slot)
-                channel.allocate (2 * state.stride);
-        state.time.allocate (2 * (std::size_t)level.block);
-        if (level.block >= staged_from_block)
+        if (l >= first_staged_level())
         {
+            // Reserved only: made resident when a set first reaches the level.
+            state.delay_line.reserve (2 * (std::size_t)state.max_partitions * 2 * state.stride);
+            for (auto& slot : state.sums)
+                for (auto& channel : slot)
+                    channel.reserve (2 * state.stride);
+            state.time.reserve (2 * (std::size_t)level.block);
+            for (auto& channel : state.kept_input)
+                channel.reserve (3 * (std::size_t)level.block);
+            for (auto& slot : state.held_output)
+                for (auto& channel : slot)
+                    channel.reserve (held_floats (level.block));
             state.staged = &StagedRealFft::for_size (2 * level.block);
-            state.scratch.allocate (state.staged->scratch_floats());
+            state.scratch.reserve (state.staged->scratch_floats());
             state.copy_pieces = std::max (1, 2 * level.block / copy_piece_floats);
             state.add_pieces = std::max (1, level.block / add_piece_floats);
             state.forward_units = state.copy_pieces + state.staged->forward_pieces();
@@ -134,6 +140,11 @@ void PartitionedTail::allocate()
         }
         else
         {
+            state.delay_line.allocate (2 * (std::size_t)state.max_partitions * 2 * state.stride);
+            for (auto& slot : state.sums)
+                for (auto& channel : slot)
+                    channel.allocate (2 * state.stride);
+            state.time.allocate (2 * (std::size_t)level.block);
             state.spectrum.allocate (2 * (std::size_t)level.block + 2);
             state.plan = &RealFftPlan::for_size (2 * level.block);
         }
@@ -144,6 +155,29 @@ void PartitionedTail::allocate()
     }
 }
 
+void PartitionedTail::make_large_levels_resident() noexcept
+{
+    if (!is_allocated() || large_levels_resident.load (std::memory_order_acquire))
+        return;
+    for (int l = first_staged_level(); l < num_levels; ++l)
+    {
+        auto& state = states[(std::size_t)l];
+        state.delay_line.make_resident();
+        for (auto& slot : state.sums)
+            for (auto& channel : slot)
+                channel.make_resident();
+        state.time.make_resident();
+        state.scratch.make_resident();
+        for (auto& channel : state.kept_input)
+            channel.make_resident();
+        for (auto& slot : state.held_output)
+            for (auto& channel : slot)
+                channel.make_resident();
+    }
+    // Orders the pages' first writes before the audio thread's first use of them.
+    large_levels_resident.store (true, std::memory_order_release);
+}
+
 void PartitionedTail::clear() noexcept
 {
     for (auto& channel : input)
@@ -151,8 +185,21 @@ void PartitionedTail::clear() noexcept
     for (auto& slot : output)
         for (auto& channel : slot)
             channel.clear();
+    const bool large_resident = large_levels_are_resident();
     for (auto& state : states)
     {
+        if (state.staged != nullptr)
+        {
+            // Pages not resident yet hold zeros and must stay untouched.
+            if (!large_resident)
+                continue;
+            for (auto& channel : state.kept_input)
+                channel.clear();
+            for (auto& slot : state.held_output)
+                for (auto& channel : slot)
+                    channel.clear();
+            state.held_until = {};
+        }
         state.delay_line.clear();
         state.active = false;
         state.newest = 0;
@@ -169,8 +216,19 @@ std::size_t PartitionedTail::bytes() const noexcept
     for (const auto& slot : output)
         for (const auto& channel : slot)
             total += channel.bytes();
+    const bool large_resident = large_levels_are_resident();
     for (const auto& state : states)
     {
+        if (state.staged != nullptr)
+        {
+            if (!large_resident)
+                continue;
+            for (const auto& channel : state.kept_input)
+                total += channel.bytes();
+            for (const auto& slot : state.held_output)
+                for (const auto& channel : slot)
+                    total += channel.bytes();
+        }
         total += state.delay_line.bytes() + state.time.bytes() + state.spectrum.bytes() + state.scratch.bytes();
         for (const auto& slot : state.sums)
             for (const auto& channel : slot)
@@ -200,6 +258,11 @@ bool PartitionedTail::level_in_use (int level, const std::array<const KernelSet*
 
 void PartitionedTail::run_tick (std::uint64_t position, const std::array<const KernelSet*, num_slots>& slots) noexcept
 {
+    now = position;
+    const bool large_resident = large_levels_are_resident();
+    if (large_resident)
+        release_held_output (position);
+
     for (auto& state : states)
     {
         const auto phase = (std::uint64_t)levels[(std::size_t)state.index].phase;
@@ -210,7 +273,7 @@ void PartitionedTail::run_tick (std::uint64_t position, const std::array<const K
         {
             // A large level no set uses rests, transforms and all. When a set needs it again,
             // its delay line fills anew: partitions older than its restart count as silence.
-            if (state.staged != nullptr && !level_in_use (state.index, slots))
+            if (state.staged != nullptr && (!large_resident || !level_in_use (state.index, slots)))
             {
                 state.active = false;
                 state.valid_partitions = 0;
@@ -297,6 +360,17 @@ void PartitionedTail::copy_input (LevelState& state, int channel, std::size_t fi
 {
     // Samples [first, first + count) of the 2 * block that end at cycle_end.
     const auto size = (std::size_t) (2 * state.block);
+    if (state.staged != nullptr)
+    {
+        const auto kept = state.kept_input[(std::size_t)channel].size();
+        // (Adding `kept` first: the first cycles reach back before position 0.)
+        const auto from = (std::size_t) ((state.cycle_end + kept - size + first) % kept);
+        const float* ring = state.kept_input[(std::size_t)channel].data();
+        const auto before_wrap = std::min (count, kept - from);
+        std::copy (ring + from, ring + from + before_wrap, state.time.data() + first);
+        std::copy (ring, ring + (count - before_wrap), state.time.data() + first + before_wrap);
+        return;
+    }
     const auto from = (std::size_t) (state.cycle_end - size + first) & ring_mask;
     const float* ring = input[(std::size_t)channel].data();
     const auto before_wrap = std::min (count, ring_size - from);
@@ -413,8 +487,66 @@ void PartitionedTail::add_output (LevelState& state, int slot, int channel, int 
         state.cycle_end - (std::uint64_t)state.block + (std::uint64_t)level.start + (std::uint64_t)first;
     float* ring = output[(std::size_t)slot][(std::size_t)channel].data();
     const float* result = state.time.data() + state.block + first;
-    for (int i = 0; i < count; ++i)
-        ring[(std::size_t) (at + (std::uint64_t)i) & ring_mask] += result[i];
+    // The ring takes positions up to a ring's length from now; a large level holds the rest
+    // until then. No other level has added to those yet, so adding them later sums the same.
+    const std::uint64_t reach = now + (std::uint64_t)ring_size;
+    const int direct = at >= reach ? 0 : (int)std::min<std::uint64_t> ((std::uint64_t)count, reach - at);
+    for (int done = 0; done < direct;)
+    {
+        // Runs up to the ring's end, so the loop runs over contiguous floats.
+        const auto from = (std::size_t) (at + (std::uint64_t)done) & ring_mask;
+        const int run = (int)std::min<std::size_t> ((std::size_t) (direct - done), ring_size - from);
+        float* sum = ring + from;
+        const float* add = result + done;
+        for (int i = 0; i < run; ++i)
+            sum[i] += add[i];
+        done += run;
+    }
+    if (direct == count)
+        return;
+    auto& held = state.held_output[(std::size_t)slot][(std::size_t)channel];
+    for (int done = direct; done < count;)
+    {
+        const auto from = (std::size_t) ((at + (std::uint64_t)done) % held.size());
+        const int run = (int)std::min<std::size_t> ((std::size_t) (count - done), held.size() - from);
+        std::copy (result + done, result + done + run, held.data() + from);
+        done += run;
+    }
+    auto& until = state.held_until[(std::size_t)slot];
+    until = std::max (until, at + (std::uint64_t)count);
+}
+
+void PartitionedTail::release_held_output (std::uint64_t position) noexcept
+{
+    // The positions that come within the rings' reach with this tick. The smaller levels add
+    // to a position at most two of their blocks ahead, long after this.
+    static_assert (ring_size >= 2 * (std::size_t)largest_whole_block + tick);
+    // Both rings' lengths are multiples of a tick, so the tick's positions lie contiguous in each.
+    static_assert (ring_size % tick == 0 && held_floats (largest_block) % tick == 0);
+    const std::uint64_t first = position + (std::uint64_t)ring_size - (std::uint64_t)tick;
+    for (int l = first_staged_level(); l < num_levels; ++l)
+    {
+        auto& state = states[(std::size_t)l];
+        for (int s = 0; s < num_slots; ++s)
+        {
+            if (first >= state.held_until[(std::size_t)s])
+                continue;
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& held = state.held_output[(std::size_t)s][(std::size_t)c];
+                float* __restrict value = held.data() + (std::size_t) (first % held.size());
+                float* __restrict sum =
+                    output[(std::size_t)s][(std::size_t)c].data() + ((std::size_t)first & ring_mask);
+                for (int i = 0; i < tick; ++i)
+                {
+                    // Only what was held: adding a zero could turn a -0 the level added
+                    // directly into a +0.
+                    sum[i] = value[i] != 0.0f ? sum[i] + value[i] : sum[i];
+                    value[i] = 0.0f;
+                }
+            }
+        }
+    }
 }
 
 void PartitionedTail::inverse (LevelState& state, int slot, int channel) noexcept

@@ -6,6 +6,7 @@
 #include "StagedFft.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 // The FFT part of the engine: every partition level of PartitionLayout, run as uniformly
@@ -22,12 +23,20 @@
 // level has run as many blocks as the set has partitions there, its oldest partitions hear
 // only the input since the restart (after prepare or clear that is all the input there was).
 //
+// The large levels keep their own signal: the input their blocks reach back for and the output
+// their blocks produce ahead of what the rings hold (which is sized for the smaller levels). It
+// is reserved with the rest but made resident only when a set first needs those levels, by
+// `make_large_levels_resident` on a non-audio thread before that set is handed over; until then
+// nothing touches it and those levels rest, so an instance whose responses stay short holds
+// only the smaller levels' state.
+//
 // Each slot has one sum per output channel and each level transforms two inputs and two
 // outputs per block, whatever the kernels: a true-stereo set (4 paths) reads both inputs'
 // spectra into both output sums, and adds only multiply-adds.
 //
-// Threads: `allocate` on a non-audio thread while processing is stopped; everything else on
-// the audio thread, without allocating.
+// Threads: `allocate` on a non-audio thread while processing is stopped;
+// `make_large_levels_resident` on a non-audio thread at any time; everything else on the audio
+// thread, without allocating.
 class PartitionedTail
 {
 public:
@@ -35,6 +44,11 @@ public:
 
     void allocate();
     bool is_allocated() const noexcept { return input[0].size() != 0; }
+
+    // Non-audio thread, after `allocate`: fills in the large levels' pages, once. Call it before
+    // handing over a set with partitions in a large level: until it has run, those levels rest.
+    void make_large_levels_resident() noexcept;
+    bool large_levels_are_resident() const noexcept { return large_levels_resident.load (std::memory_order_acquire); }
 
     // Forgets all buffered signal, queued output and half-done work.
     void clear() noexcept;
@@ -48,6 +62,9 @@ public:
             input[0][at] = (float)left[i];
             input[1][at] = (float)right[i];
         }
+        if (large_levels_are_resident())
+            for (int l = partition_layout::first_staged_level(); l < partition_layout::num_levels; ++l)
+                states[(std::size_t)l].keep_input (left, right, count, position);
     }
 
     // The slot's output for `position`, which is then cleared for reuse by the ring.
@@ -62,12 +79,14 @@ public:
     // Called once the input for every position before `position` (a multiple of `tick`) is in.
     void run_tick (std::uint64_t position, const std::array<const KernelSet*, num_slots>& slots) noexcept;
 
+    // Bytes held resident: everything but the large levels' state while it is not needed yet.
     std::size_t bytes() const noexcept;
 
 private:
     // A level writes its output up to two blocks after the block it read and reads input up to
-    // three blocks back: four of the largest blocks hold both.
-    static constexpr std::size_t ring_size = 4 * (std::size_t)partition_layout::largest_block;
+    // three blocks back: four of the largest whole-transform blocks hold both. The large levels
+    // reach further and keep what lies beyond in their own buffers.
+    static constexpr std::size_t ring_size = 4 * (std::size_t)partition_layout::largest_whole_block;
     static constexpr std::size_t ring_mask = ring_size - 1;
     static_assert ((ring_size & ring_mask) == 0, "the rings are indexed with a mask");
 
@@ -87,6 +106,13 @@ private:
         // of the rings in pieces too.
         const StagedRealFft* staged = nullptr;
         AlignedBuffer<float> scratch;
+        // The last three blocks of input, by position modulo their length: a cycle reads the two
+        // before it while the next block arrives.
+        std::array<AlignedBuffer<float>, 2> kept_input;
+        // Output for positions the rings cannot take yet, by position modulo `held_floats`; it
+        // moves into the rings before the smaller levels add to those positions.
+        std::array<std::array<AlignedBuffer<float>, 2>, num_slots> held_output;
+        std::array<std::uint64_t, num_slots> held_until{}; // per slot: positions from here on were never held
         int copy_pieces = 0;
         int add_pieces = 0;
         int forward_units = 1; // per channel
@@ -103,6 +129,19 @@ private:
         int units_done = 0;
         std::array<int, num_slots> cycle_partitions{};
         std::array<int, num_slots> cycle_pieces{};
+
+        void keep_input (const double* left, const double* right, int count, std::uint64_t position) noexcept
+        {
+            const auto size = kept_input[0].size();
+            auto at = (std::size_t) (position % size);
+            for (int i = 0; i < count; ++i)
+            {
+                kept_input[0][at] = (float)left[i];
+                kept_input[1][at] = (float)right[i];
+                if (++at == size)
+                    at = 0;
+            }
+        }
 
         float* line (int channel, int age) noexcept
         {
@@ -126,6 +165,14 @@ private:
     void inverse (LevelState& level, int slot, int channel) noexcept;
     void inverse_piece (LevelState& level, int slot, int channel, int piece) noexcept;
     void add_output (LevelState& level, int slot, int channel, int first, int count) noexcept;
+    // A cycle's output ends two blocks after the cycle began, and a held position moves into
+    // the rings a ring's length before it is heard: by the time the next cycle begins, all but
+    // the last two blocks less a ring's length of it have moved, so holding that much lets the
+    // next cycle write whenever its units run.
+    static constexpr std::size_t held_floats (int block) noexcept { return 2 * (std::size_t)block - ring_size; }
+    static_assert (ring_size <= (std::size_t)partition_layout::largest_block);
+    // Moves the large levels' held output for the tick's newest positions into the rings.
+    void release_held_output (std::uint64_t position) noexcept;
     // Floats each piece of a large level's copies into its transform and out of it moves.
     static constexpr int copy_piece_floats = 16384;
     static constexpr int add_piece_floats = 16384;
@@ -135,4 +182,6 @@ private:
     std::array<AlignedBuffer<float>, 2> input;
     std::array<std::array<AlignedBuffer<float>, 2>, num_slots> output;
     std::array<LevelState, partition_layout::num_levels> states;
+    std::uint64_t now = 0; // the tick under way
+    std::atomic<bool> large_levels_resident{false};
 };

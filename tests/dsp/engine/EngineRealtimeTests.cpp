@@ -1,10 +1,13 @@
 // The engine while audio runs: no allocation on the audio thread through swaps and fades, and
 // response changes that crossfade instead of jumping.
 
+#include "AlignedBuffer.h"
 #include "AllocationGuard.h"
 #include "EngineTestSupport.h"
 
 #include <numbers>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace engine_test;
 
@@ -227,6 +230,93 @@ TEST (EngineRealtime, TheLongTailLevelRestsWhileNoResponseReachesItAndRestartsEm
     {
         const auto expected = direct_convolution (x, h, at, 512);
         EXPECT_LE (max_error (out, expected, at), 1e-5 * peak (expected)) << at;
+    }
+}
+
+TEST (EngineRealtime, ReservedBuffersBecomeResidentOnlyWhenMadeSoAndHoldZeros)
+{
+    // The long tail's state is reserved in every engine but must cost no memory until a
+    // response needs it, and then be resident before the audio thread touches it.
+    const auto page = (std::size_t)sysconf (_SC_PAGESIZE);
+    const auto resident_pages = [&] (const AlignedBuffer<float>& buffer)
+    {
+        const auto pages = (buffer.bytes() + page - 1) / page;
+        std::vector<unsigned char> flags (pages);
+        EXPECT_EQ (mincore (const_cast<float*> (buffer.data()), pages * page, flags.data()), 0);
+        std::size_t count = 0;
+        for (const auto flag : flags)
+            count += flag & 1u;
+        return std::pair{count, pages};
+    };
+    for (const std::size_t floats : {std::size_t (1) << 16, (std::size_t (3) << 16) + 7})
+    {
+        SCOPED_TRACE (floats);
+        AlignedBuffer<float> buffer;
+        buffer.reserve (floats);
+        ASSERT_EQ (buffer.size(), floats);
+        EXPECT_EQ (resident_pages (buffer).first, 0u);
+        buffer.make_resident();
+        const auto [resident, pages] = resident_pages (buffer);
+        EXPECT_EQ (resident, pages);
+        for (std::size_t i = 0; i < floats; ++i)
+            ASSERT_EQ (buffer[i], 0.0f) << i;
+    }
+}
+
+TEST (EngineRealtime, ALongResponseAfterOnlyShortOnesIsHeardInFull)
+{
+    // An engine that has played only responses within 131,072 taps has never needed the long
+    // tail's level. A longer one arriving while audio plays, from a load on this thread or a
+    // Size change derived on the engine's own thread, must be heard with its whole tail once
+    // faded in: the output is exactly its convolution with the input.
+    struct Case
+    {
+        const char* name;
+        std::size_t first_length;
+        bool by_size;
+    };
+    for (const Case& c : {Case{"load", 20000, false}, Case{"size", 90000, true}})
+    {
+        SCOPED_TRACE (c.name);
+        const auto first = decaying_noise (c.first_length, 61);
+        const auto second = decaying_noise (200000, 62);
+        const auto h = c.by_size ? scaled_response (first, 180.0) : scaled_response (second);
+        ASSERT_GT (h.size(), 150000u);
+        const std::size_t change_at = 20000;
+        const std::size_t heard = change_at + FastConvolution::warm_up_length + 1000;
+        auto x = white_noise (heard + 70000, 63);
+        std::fill (x.begin(), x.begin() + (long)change_at, 0.0);
+
+        FastConvolution engine;
+        engine.prepare (reference_rate, 512);
+        load (engine, first, first);
+        std::vector<double> out;
+        const auto play_until = [&] (std::size_t end)
+        {
+            const std::vector<double> part (x.begin() + (long)out.size(), x.begin() + (long)end);
+            const auto played = run (engine, part, part, 256).left;
+            out.insert (out.end(), played.begin(), played.end());
+        };
+        play_until (change_at);
+        if (c.by_size)
+        {
+            // Unforced: the 50th call hands the new Size to the derivation thread.
+            for (int i = 0; i < 50; ++i)
+                engine.stretch (100.0, 180.0, false);
+            engine.wait_until_idle();
+        }
+        else
+        {
+            load (engine, second, second);
+        }
+        ASSERT_GT (engine.kernel_length(), 150000u);
+        play_until (x.size());
+
+        for (const std::size_t at : {heard, heard + 30000, heard + 65000})
+        {
+            const auto expected = direct_convolution (x, h, at, 512);
+            EXPECT_LE (max_error (out, expected, at), 1e-5 * peak (expected)) << at;
+        }
     }
 }
 

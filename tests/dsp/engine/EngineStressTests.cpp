@@ -88,6 +88,62 @@ TEST (EngineStress, AudioThreadKeepsRunningWhileResponsesAndSizesChange)
     EXPECT_LE (max_error (result.right, expected.right, 20000), 1e-5 * peak (expected.right));
 }
 
+// The long tail's level is made resident by the thread that loads the first response reaching
+// it, while the audio thread runs: the handover must order those writes before the audio
+// thread's first use of the level, and the level must then play the response in full.
+TEST (EngineStress, TheLongTailBecomesResidentWhileTheAudioThreadRuns)
+{
+    const auto short_one = decaying_noise (20000, 71, 3000.0);
+    const auto long_one = decaying_noise (180000, 72, 30000.0);
+    const auto long_file = make_wav_bytes (long_one, long_one, reference_rate);
+    const auto short_file = make_wav_bytes (short_one, short_one, reference_rate);
+    const auto x = white_noise (4096, 73);
+    std::vector<StereoSample> in (x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        in[i] = {x[i], x[x.size() - 1 - i]};
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        FastConvolution engine;
+        engine.prepare (reference_rate, 512);
+        ASSERT_TRUE (engine.load_ir (short_file.getData(), short_file.getSize()));
+
+        std::atomic<bool> loading{true};
+        std::thread loader (
+            [&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (5 * round));
+                EXPECT_TRUE (engine.load_ir (long_file.getData(), long_file.getSize()));
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                EXPECT_TRUE (engine.load_ir (short_file.getData(), short_file.getSize()));
+                EXPECT_TRUE (engine.load_ir (long_file.getData(), long_file.getSize()));
+                loading = false;
+            });
+
+        std::vector<StereoSample> out (in.size());
+        bool finite = true;
+        juce::ScopedNoDenormals no_denormals;
+        for (int b = 0; loading || b < 400; ++b)
+        {
+            const int count = 1 + (b * 89) % 700;
+            engine.process (in.data(), out.data(), count);
+            for (int i = 0; i < count; ++i)
+                finite =
+                    finite && std::isfinite (out[(std::size_t)i].left) && std::isfinite (out[(std::size_t)i].right);
+        }
+        loader.join();
+        EXPECT_TRUE (finite);
+
+        // The last response, tail and all, from silence.
+        engine.reset();
+        const auto y = white_noise (150000, 74);
+        const auto result = run (engine, y, y, 256);
+        const auto expected = direct_convolution (y, scaled_response (long_one), 140000, 512);
+        EXPECT_LE (max_error (result.left, expected, 140000), 1e-5 * peak (expected));
+    }
+}
+
 // Several engines, each with its own audio thread, while their loaders keep switching between
 // recordings some of them share: the shared sets are built, handed over, crossfaded and freed
 // with audio running on every engine.
