@@ -92,10 +92,21 @@ private:
     // Zeroed pages; when `resident`, the kernel fills them all in in one call.
     static void* map_pages (std::size_t bytes, bool resident)
     {
-        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (resident ? MAP_POPULATE : 0);
-        void* pages = mmap (nullptr, round_up (bytes, page), PROT_READ | PROT_WRITE, flags, -1, 0);
+#ifdef MAP_POPULATE
+        const int populate = resident ? MAP_POPULATE : 0;
+#else
+        const int populate = 0;
+#endif
+        const auto length = round_up (bytes, page);
+        void* pages = mmap (nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
         if (pages == MAP_FAILED)
             throw std::bad_alloc();
+#ifndef MAP_POPULATE
+        // Systems without MAP_POPULATE (macOS): one write per page faults each in.
+        if (resident)
+            for (std::size_t at = 0; at < length; at += page)
+                static_cast<volatile unsigned char*> (pages)[at] = 0;
+#endif
         return pages;
     }
 
