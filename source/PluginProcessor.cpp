@@ -150,7 +150,14 @@ std::shared_ptr<const UserResponse> AudioPluginAudioProcessor::take_own_response
     return plays ? result.response : nullptr;
 }
 
-AudioPluginAudioProcessor::~AudioPluginAudioProcessor() { stopTimer(); }
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
+{
+    if (wrapperType == wrapperType_LV2)
+        if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+            messages != nullptr && !messages->isThisTheMessageThread())
+            teardown_lock = std::make_unique<juce::MessageManagerLock>();
+    stopTimer();
+}
 
 const juce::String AudioPluginAudioProcessor::getName() const { return JucePlugin_Name; }
 

@@ -59,6 +59,13 @@ public:
 
     FastConvolution& engine() noexcept { return chain.engine; }
 
+private:
+    // Held while an LV2 host tears the processor down on its own thread: JUCE's LV2 wrapper
+    // runs the message thread beside it, whose timers (the parameter state's and ours) would
+    // otherwise still fire into members already gone. Declared first, so released last.
+    std::unique_ptr<juce::MessageManagerLock> teardown_lock;
+
+public:
     FFT input_fft;
     FFT output_fft;
     juce::AudioProcessorValueTreeState parameters;
