@@ -6,6 +6,7 @@
 // README.md.
 
 #include "FastConvolution.h"
+#include "Measures.h"
 #include "OldDesignConvolver.h"
 #include "ReferenceConvolvers.h"
 
@@ -27,6 +28,9 @@
 
 namespace
 {
+using measures::resident_bytes;
+using measures::thread_cpu_seconds;
+using measures::cpu_seconds;
 constexpr double rate = 48000.0;
 constexpr int runs = 3;
 
@@ -41,28 +45,8 @@ std::vector<float> decaying_noise (std::size_t length, unsigned seed)
     return response;
 }
 
-double thread_cpu_seconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
-}
 
-double cpu_seconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
-}
 
-std::size_t resident_bytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * 4096;
-}
 
 struct Result
 {

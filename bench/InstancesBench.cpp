@@ -6,6 +6,7 @@
 // average and at the 99th percentile. See README.md.
 
 #include "FastConvolution.h"
+#include "Measures.h"
 #include "KernelCache.h"
 #include "ParameterIds.h"
 #include "PartitionLayout.h"
@@ -30,25 +31,13 @@
 
 namespace
 {
+using measures::resident_bytes;
+using measures::thread_cpu_seconds;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); }
 
-double thread_cpu_seconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
-}
 
-std::size_t resident_bytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * 4096;
-}
 
 // Returns freed memory to the system, so the resident set shows what is held.
 extern "C" int malloc_trim (std::size_t);

@@ -9,6 +9,7 @@
 
 #include "BinaryData.h"
 #include "Microphones.h"
+#include "Measures.h"
 #include "PluginProcessor.h"
 #include "ReferenceChain.h"
 #include "SignalChain.h"
@@ -27,17 +28,12 @@
 
 namespace
 {
+using measures::thread_cpu_seconds;
 constexpr double rate = 48000.0;
 constexpr int seconds = 8;
 constexpr int warm_up = 48000; // every smoother at rest, the engine's levels all running
 constexpr int runs = 9;
 
-double thread_cpu_seconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
-}
 
 juce::AudioBuffer<float> noise (int length)
 {
