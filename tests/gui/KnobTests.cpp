@@ -3,6 +3,7 @@
 
 #include "FocusMark.h"
 #include "Knob.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,6 @@ namespace
 const juce::ModifierKeys left_button{juce::ModifierKeys::leftButtonModifier};
 const juce::ModifierKeys left_button_shift{juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier};
 const juce::ModifierKeys left_button_ctrl{juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier};
-
-juce::MouseEvent mouse_event (juce::Component& target,
-                              juce::Point<float> position,
-                              juce::ModifierKeys modifiers,
-                              juce::Time time = juce::Time (1000),
-                              int clicks = 1)
-{
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             modifiers,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &target,
-                             &target,
-                             time,
-                             position,
-                             time,
-                             clicks,
-                             false);
-}
 
 // A knob over 0..100, as wide as the window's, at `start`.
 struct TestKnob

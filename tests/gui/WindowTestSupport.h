@@ -8,6 +8,30 @@
 #include <memory>
 #include <vector>
 
+// A mouse event on `target` at `position`, for driving controls directly.
+inline juce::MouseEvent mouse_event (juce::Component& target,
+                              juce::Point<float> position,
+                              juce::ModifierKeys modifiers,
+                              juce::Time time = juce::Time (1000),
+                              int clicks = 1)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                             position,
+                             modifiers,
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY,
+                             &target,
+                             &target,
+                             time,
+                             position,
+                             time,
+                             clicks,
+                             false);
+}
+
 inline void deliver_queued_messages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
 
 struct OpenWindow

@@ -20,22 +20,8 @@ juce::RangedAudioParameter& parameter (OpenWindow& window, std::string_view id)
 
 juce::MouseEvent click_event (juce::Component& target, int clicks)
 {
-    const juce::Point<float> at{40.0f, 40.0f};
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             at,
-                             juce::ModifierKeys::leftButtonModifier,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &target,
-                             &target,
-                             juce::Time::getCurrentTime(),
-                             at,
-                             juce::Time::getCurrentTime(),
-                             clicks,
-                             false);
+    const auto now = juce::Time::getCurrentTime();
+    return mouse_event (target, {40.0f, 40.0f}, juce::ModifierKeys::leftButtonModifier, now, clicks);
 }
 
 juce::String accessible_value (juce::Component& control)
