@@ -111,7 +111,10 @@ Case make_case (std::vector<std::vector<float>> responses)
     return c;
 }
 
-Result measure (BenchConvolver& convolver, const Case& c, int block)
+// Reading a thread's CPU clock is a system call (about 1.4 µs on a virtual machine), as long as
+// a whole 32-sample block of the engine: `per_block_cpu` reads it around every block for the
+// worst block's CPU time and spoils the CPU totals, so the totals come from passes without it.
+Result measure (BenchConvolver& convolver, const Case& c, int block, bool per_block_cpu)
 {
     if (c.h.size() == 2)
         convolver.prepare (rate, block, c.h[0], c.h[1]);
@@ -124,12 +127,12 @@ Result measure (BenchConvolver& convolver, const Case& c, int block)
     std::vector<double> block_seconds;
     block_seconds.reserve (n / (std::size_t)block + 1);
     double worst_thread_cpu = 0.0;
-    double total_thread_cpu = 0.0;
 
     const double cpu_before = cpu_seconds();
+    const double thread_cpu_before = thread_cpu_seconds();
     for (std::size_t start = 0; start + (std::size_t)block <= n; start += (std::size_t)block)
     {
-        const double c0 = thread_cpu_seconds();
+        const double c0 = per_block_cpu ? thread_cpu_seconds() : 0.0;
         const auto t0 = std::chrono::steady_clock::now();
         convolver.process (c.in_left.data() + start,
                            c.in_right.data() + start,
@@ -138,10 +141,10 @@ Result measure (BenchConvolver& convolver, const Case& c, int block)
                            block);
         const auto t1 = std::chrono::steady_clock::now();
         block_seconds.push_back (std::chrono::duration<double> (t1 - t0).count());
-        const double block_cpu = thread_cpu_seconds() - c0;
-        worst_thread_cpu = std::max (worst_thread_cpu, block_cpu);
-        total_thread_cpu += block_cpu;
+        if (per_block_cpu)
+            worst_thread_cpu = std::max (worst_thread_cpu, thread_cpu_seconds() - c0);
     }
+    const double total_thread_cpu = thread_cpu_seconds() - thread_cpu_before;
     const double cpu = cpu_seconds() - cpu_before;
     const std::size_t processed = block_seconds.size() * (std::size_t)block;
 
@@ -183,21 +186,34 @@ Result measure (BenchConvolver& convolver, const Case& c, int block)
 }
 
 // Best of three runs: the machine's own hiccups (other processes, the hypervisor) turn up in
-// single runs as worst blocks that do not repeat; the convolver's do.
-Result best_of_runs (BenchConvolver& convolver, const Case& c, int block)
+// single runs as worst blocks that do not repeat; the convolver's do. The runs take turns over
+// the convolvers, so a stretch of load on the machine weighs on all of them alike rather than
+// on whichever ran then.
+std::vector<Result> best_of_runs (const std::vector<BenchConvolver*>& convolvers, const Case& c, int block)
 {
-    Result best;
+    std::vector<Result> best (convolvers.size());
     for (int run = 0; run < runs; ++run)
+        for (std::size_t i = 0; i < convolvers.size(); ++i)
+        {
+            const auto r = measure (*convolvers[i], c, block, false);
+            auto& b = best[i];
+            if (run == 0)
+                b = r;
+            b.ns_per_sample = std::min (b.ns_per_sample, r.ns_per_sample);
+            b.calling_thread_ns = std::min (b.calling_thread_ns, r.calling_thread_ns);
+            b.worst_percent = std::min (b.worst_percent, r.worst_percent);
+            b.p99_percent = std::min (b.p99_percent, r.p99_percent);
+            b.relative_error = std::max (b.relative_error, r.relative_error);
+        }
+    // One more pass each for the worst block's CPU time; its clock reads lie outside the
+    // blocks' wall times, so those count too.
+    for (std::size_t i = 0; i < convolvers.size(); ++i)
     {
-        const auto r = measure (convolver, c, block);
-        if (run == 0)
-            best = r;
-        best.ns_per_sample = std::min (best.ns_per_sample, r.ns_per_sample);
-        best.calling_thread_ns = std::min (best.calling_thread_ns, r.calling_thread_ns);
-        best.worst_percent = std::min (best.worst_percent, r.worst_percent);
-        best.worst_cpu_percent = std::min (best.worst_cpu_percent, r.worst_cpu_percent);
-        best.p99_percent = std::min (best.p99_percent, r.p99_percent);
-        best.relative_error = std::max (best.relative_error, r.relative_error);
+        const auto timed = measure (*convolvers[i], c, block, true);
+        auto& b = best[i];
+        b.worst_cpu_percent = timed.worst_cpu_percent;
+        b.worst_percent = std::min (b.worst_percent, timed.worst_percent);
+        b.p99_percent = std::min (b.p99_percent, timed.p99_percent);
     }
     return best;
 }
@@ -306,7 +322,7 @@ int main (int argc, char** argv)
             if (engine_only)
             {
                 auto engine = make_engine_convolver();
-                const auto result = best_of_runs (*engine, c, block);
+                const auto result = best_of_runs ({engine.get()}, c, block).front();
                 print_row (block, *engine, result, true, {});
                 continue;
             }
@@ -320,9 +336,10 @@ int main (int argc, char** argv)
             convolvers.push_back (make_juce_convolver());
             convolvers.push_back (make_old_design_convolver());
             convolvers.push_back (make_engine_convolver (true));
-            std::vector<Result> results;
+            std::vector<BenchConvolver*> taking_turns;
             for (auto& convolver : convolvers)
-                results.push_back (best_of_runs (*convolver, c, block));
+                taking_turns.push_back (convolver.get());
+            const auto results = best_of_runs (taking_turns, c, block);
             // While the Size keeps changing the output follows no single response, and the
             // CPU figure includes the derivations on the engine's own thread.
             for (std::size_t i = 0; i < convolvers.size(); ++i)
@@ -357,10 +374,13 @@ int main (int argc, char** argv)
             auto engine_true_stereo = make_engine_convolver();
             auto zita_true_stereo = make_zita_convolver();
             auto fading_true_stereo = make_engine_convolver (true);
-            const auto stereo_result = best_of_runs (*engine, stereo, block);
-            const auto true_stereo_result = best_of_runs (*engine_true_stereo, true_stereo, block);
-            const auto zita_result = best_of_runs (*zita_true_stereo, true_stereo, block);
-            const auto fading_result = best_of_runs (*fading_true_stereo, true_stereo, block);
+            // The stereo engine plays two of the four responses on the same input.
+            const auto stereo_result = best_of_runs ({engine.get()}, stereo, block).front();
+            const auto results =
+                best_of_runs ({engine_true_stereo.get(), zita_true_stereo.get(), fading_true_stereo.get()}, true_stereo, block);
+            const auto& true_stereo_result = results[0];
+            const auto& zita_result = results[1];
+            const auto& fading_result = results[2];
             const std::vector<const Result*> references{&stereo_result, &zita_result};
             print_row (block, *engine, stereo_result, true, references);
             print_row (block, *engine_true_stereo, true_stereo_result, true, references);

@@ -37,7 +37,22 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); }
 
-
+// Reading the thread's CPU clock is a system call: about 1.4 µs on a virtual machine, a tenth of
+// an instance's block. What reading it around an empty stretch costs, on average, comes off
+// every instance's CPU time; the wall-clock time is read inside those reads.
+double cpu_clock_cost_seconds()
+{
+    constexpr int reads = 20000;
+    double total = 0.0;
+    for (int i = 0; i < reads; ++i)
+    {
+        const auto cpu_start = thread_cpu_seconds();
+        const auto start = Clock::now();
+        static_cast<void> (seconds_since (start));
+        total += thread_cpu_seconds() - cpu_start;
+    }
+    return total / reads;
+}
 
 // Returns freed memory to the system, so the resident set shows what is held.
 extern "C" int malloc_trim (std::size_t);
@@ -154,6 +169,7 @@ Figures run (const Setting& setting, int instances, double seconds_of_audio)
     // times[b][n]: instance n's share of block b, in microseconds of wall-clock time and of the
     // thread's CPU time (which leaves out the time the machine's other work took the core).
     using Times = std::vector<std::vector<double>>;
+    const double clock_cost = cpu_clock_cost_seconds();
     const auto play = [&] (int warm_up, Times& times, Times& cpu_times)
     {
         for (int b = -warm_up; b < (int)times.size(); ++b)
@@ -163,13 +179,15 @@ Figures run (const Setting& setting, int instances, double seconds_of_audio)
                 const int slice = ((b + warm_up) % 64) * setting.block;
                 for (int c = 0; c < 2; ++c)
                     buffer.copyFrom (c, 0, inputs[(std::size_t)n], c, slice, setting.block);
-                const auto start = Clock::now();
                 const auto cpu_start = thread_cpu_seconds();
+                const auto start = Clock::now();
                 list[(std::size_t)n]->processBlock (buffer, midi);
+                const double wall = seconds_since (start);
                 if (b >= 0)
                 {
-                    cpu_times[(std::size_t)b][(std::size_t)n] = 1e6 * (thread_cpu_seconds() - cpu_start);
-                    times[(std::size_t)b][(std::size_t)n] = 1e6 * seconds_since (start);
+                    cpu_times[(std::size_t)b][(std::size_t)n] =
+                        1e6 * std::max (0.0, thread_cpu_seconds() - cpu_start - clock_cost);
+                    times[(std::size_t)b][(std::size_t)n] = 1e6 * wall;
                 }
             }
         }
@@ -249,7 +267,9 @@ int main (int argc, char** argv)
         {"default settings, 48 kHz, 128-sample blocks", 48000.0, 128, 50.0f, -1},
         {"192 kHz, Size 100, microphone G, 64-sample blocks", 192000.0, 64, 100.0f, 2},
     };
-    std::printf ("%d instances processed in series on one thread, %.1f s of audio each\n\n", instances, seconds);
+    std::printf ("%d instances processed in series on one thread, %.1f s of audio each\n", instances, seconds);
+    std::printf ("reading the thread's CPU clock costs %.2f us, taken off each instance's CPU time per block\n\n",
+                 1e6 * cpu_clock_cost_seconds());
     std::vector<std::pair<const Setting*, Figures>> results;
     for (const auto& setting : settings)
         results.emplace_back (&setting, run (setting, instances, seconds));

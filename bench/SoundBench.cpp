@@ -19,10 +19,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace
 {
@@ -88,8 +92,12 @@ double best_milliseconds (const std::function<void()>& work)
 
 // One engine at 192 kHz with 64-sample blocks playing the longest room at Size 100 (cut at
 // 524,224 taps there): the worst and 99th-percentile block as a percentage of the block's
-// 333 us budget, and the CPU per stereo sample, best of five runs of the response's length
-// plus a second of white noise.
+// 333 us budget, best of five runs of the response's length plus a second of white noise.
+// Twice: as fast as the engine goes on a thread of normal priority (with the CPU per stereo
+// sample), and as a host's audio thread runs it: at real-time priority (SCHED_FIFO, when
+// allowed), one block per budget, sleeping until the next block is due. Run flat out at
+// real-time priority the thread would meet the kernel's real-time throttling; run flat out at
+// normal priority it is preempted by whatever else the machine runs.
 void measure_highest_rate (int microphone)
 {
     constexpr double rate = 192000.0;
@@ -108,34 +116,83 @@ void measure_highest_rate (int microphone)
         s = {random.nextDouble() - 0.5, random.nextDouble() - 0.5};
 
     juce::ScopedNoDenormals no_denormals;
-    double worst = 1e300, p99 = 1e300, ns_per_sample = 1e300;
-    for (int run = 0; run < 5; ++run)
+    const double budget = block / rate;
+    struct Figures
     {
-        engine.reset();
-        std::vector<double> seconds;
-        seconds.reserve (n / block);
-        const auto run_start = std::chrono::steady_clock::now();
-        for (std::size_t at = 0; at + block <= n; at += block)
+        double worst = 1e300, p999 = 1e300, p99 = 1e300, median = 1e300, ns_per_sample = 1e300;
+        int late = 0; // blocks that ended after the next one was due (paced runs)
+    };
+    const auto runs = [&] (bool paced)
+    {
+        Figures figures;
+        for (int run = 0; run < 5; ++run)
         {
-            const auto t0 = std::chrono::steady_clock::now();
-            engine.process (in.data() + at, out.data() + at, block);
-            seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+            engine.reset();
+            std::vector<double> seconds;
+            seconds.reserve (n / block);
+            int late = 0;
+            timespec due{};
+            clock_gettime (CLOCK_MONOTONIC, &due);
+            const auto run_start = std::chrono::steady_clock::now();
+            for (std::size_t at = 0; at + block <= n; at += block)
+            {
+                if (paced)
+                {
+                    due.tv_nsec += (long)(1e9 * budget);
+                    if (due.tv_nsec >= 1000000000L)
+                    {
+                        due.tv_sec += 1;
+                        due.tv_nsec -= 1000000000L;
+                    }
+                    clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+                }
+                const auto t0 = std::chrono::steady_clock::now();
+                engine.process (in.data() + at, out.data() + at, block);
+                const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+                seconds.push_back (took);
+                late += took > budget ? 1 : 0;
+            }
+            const double total = std::chrono::duration<double> (std::chrono::steady_clock::now() - run_start).count();
+            std::sort (seconds.begin(), seconds.end());
+            figures.worst = std::min (figures.worst, 100.0 * seconds.back() / budget);
+            const auto percent_at = [&] (double quantile)
+            { return 100.0 * seconds[(std::size_t) (quantile * (double)(seconds.size() - 1))] / budget; };
+            figures.p999 = std::min (figures.p999, percent_at (0.999));
+            figures.p99 = std::min (figures.p99, percent_at (0.99));
+            figures.median = std::min (figures.median, percent_at (0.5));
+            figures.ns_per_sample = std::min (figures.ns_per_sample, 1e9 * total / (double)(seconds.size() * block));
+            figures.late = run == 0 ? late : std::min (figures.late, late);
         }
-        const double total = std::chrono::duration<double> (std::chrono::steady_clock::now() - run_start).count();
-        std::sort (seconds.begin(), seconds.end());
-        const double budget = block / rate;
-        worst = std::min (worst, 100.0 * seconds.back() / budget);
-        p99 = std::min (p99, 100.0 * seconds[(std::size_t) (0.99 * (double)(seconds.size() - 1))] / budget);
-        ns_per_sample = std::min (ns_per_sample, 1e9 * total / (double)(seconds.size() * block));
-    }
-    std::printf ("\nOne instance at 192 kHz, 64-sample blocks, Size 100, microphone %s (%zu taps), best of 5: "
-                 "worst block %.1f %%, p99 %.1f %% of the %.0f us budget, %.0f ns per stereo sample (wall clock)\n",
+        return figures;
+    };
+
+    const auto flat_out = runs (false);
+    std::printf ("\nOne instance at 192 kHz, 64-sample blocks, Size 100, microphone %s (%zu taps), best of 5:\n"
+                 "  flat out, normal priority: worst block %.1f %%, p99.9 %.1f %%, p99 %.1f %%, median %.1f %% "
+                 "of the %.0f us budget, %.0f ns per stereo sample (wall clock)\n",
                  Microphones::table[(size_t)microphone].label,
                  engine.kernel_length(),
-                 worst,
-                 p99,
-                 1e6 * block / rate,
-                 ns_per_sample);
+                 flat_out.worst,
+                 flat_out.p999,
+                 flat_out.p99,
+                 flat_out.median,
+                 1e6 * budget,
+                 flat_out.ns_per_sample);
+
+    sched_param parameter{};
+    parameter.sched_priority = 10;
+    const int refused = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameter);
+    const auto paced = runs (true);
+    std::printf ("  paced like a host, %s: worst block %.1f %%, p99.9 %.1f %%, p99 %.1f %%, median %.1f %%, "
+                 "%d blocks over budget\n",
+                 refused == 0 ? "SCHED_FIFO 10" : "normal priority (SCHED_FIFO was refused)",
+                 paced.worst,
+                 paced.p999,
+                 paced.p99,
+                 paced.median,
+                 paced.late);
+    parameter.sched_priority = 0;
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameter);
 }
 } // namespace
 
