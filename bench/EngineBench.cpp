@@ -141,8 +141,10 @@ Result measure (BenchConvolver& convolver, const Case& c, int block, bool per_bl
                            block);
         const auto t1 = std::chrono::steady_clock::now();
         block_seconds.push_back (std::chrono::duration<double> (t1 - t0).count());
+        // A thread cannot use more CPU time than passes: in a virtual machine its CPU clock
+        // now and then jumps by milliseconds between two reads microseconds apart.
         if (per_block_cpu)
-            worst_thread_cpu = std::max (worst_thread_cpu, thread_cpu_seconds() - c0);
+            worst_thread_cpu = std::max (worst_thread_cpu, std::min (thread_cpu_seconds() - c0, block_seconds.back()));
     }
     const double total_thread_cpu = thread_cpu_seconds() - thread_cpu_before;
     const double cpu = cpu_seconds() - cpu_before;

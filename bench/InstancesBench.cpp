@@ -185,8 +185,10 @@ Figures run (const Setting& setting, int instances, double seconds_of_audio)
                 const double wall = seconds_since (start);
                 if (b >= 0)
                 {
+                    // Never more than passed: in a virtual machine the CPU clock now and then
+                    // jumps by milliseconds between two reads microseconds apart.
                     cpu_times[(std::size_t)b][(std::size_t)n] =
-                        1e6 * std::max (0.0, thread_cpu_seconds() - cpu_start - clock_cost);
+                        1e6 * std::clamp (thread_cpu_seconds() - cpu_start - clock_cost, 0.0, wall);
                     times[(std::size_t)b][(std::size_t)n] = 1e6 * wall;
                 }
             }
