@@ -98,6 +98,9 @@ public:
     // being heard, one crossfading and one waiting in the handover (sets shared with other
     // engines count in full).
     std::size_t memory_bytes() const noexcept;
+    // After prepare: the ticks of its cycle in which partition level `level` runs its work, which
+    // differ between instances on the large levels with whole transforms (PartitionedTail).
+    std::pair<int, int> work_window (int level) const noexcept { return tail.window_of (level); }
 
     // The kernel set published last, if anyone still holds it. Not the audio thread; for tests
     // and diagnostics.

@@ -103,6 +103,9 @@ const TrueStereoMultiply true_stereo_add = true_stereo_add_plain;
 
 void PartitionedTail::allocate()
 {
+    static std::atomic<unsigned> instances{0};
+    schedule = instances.fetch_add (1, std::memory_order_relaxed);
+
     for (auto& channel : input)
         channel.allocate (ring_size);
     for (auto& slot : output)
@@ -147,6 +150,23 @@ void PartitionedTail::allocate()
             state.time.allocate (2 * (std::size_t)level.block);
             state.spectrum.allocate (2 * (std::size_t)level.block + 2);
             state.plan = &RealFftPlan::for_size (2 * level.block);
+        }
+
+        state.first_tick = 0;
+        state.last_tick = state.ticks;
+        state.staggered = state.staged == nullptr && level.block >= staggered_from_block;
+        state.writing = 0;
+        state.result_ready = {};
+        if (state.staggered)
+        {
+            // Steps coprime to the number of windows, so consecutive instances land far apart.
+            const auto steps = (unsigned)stagger_steps (state.ticks);
+            state.first_tick = (int)((schedule * 37u) % steps);
+            state.last_tick = state.ticks - (int)((schedule * 23u + 11u) % steps);
+            for (auto& set : state.results)
+                for (auto& slot : set)
+                    for (auto& channel : slot)
+                        channel.allocate ((std::size_t)level.block);
         }
         // The buffers come zeroed: clearing them again would cost a pass over all of them.
         state.active = false;
@@ -201,6 +221,8 @@ void PartitionedTail::clear() noexcept
             state.held_until = {};
         }
         state.delay_line.clear();
+        state.result_ready = {};
+        state.writing = 0;
         state.active = false;
         state.newest = 0;
         // Cleared: the whole delay line holds the silence before now.
@@ -230,6 +252,10 @@ std::size_t PartitionedTail::bytes() const noexcept
                     total += channel.bytes();
         }
         total += state.delay_line.bytes() + state.time.bytes() + state.spectrum.bytes() + state.scratch.bytes();
+        for (const auto& set : state.results)
+            for (const auto& slot : set)
+                for (const auto& channel : slot)
+                    total += channel.bytes();
         for (const auto& slot : state.sums)
             for (const auto& channel : slot)
                 total += channel.bytes();
@@ -294,13 +320,24 @@ void PartitionedTail::run_tick (std::uint64_t position, const std::array<const K
                 state.units += parts > 0 ? parts * pieces + 2 * state.inverse_units : 0;
             }
             state.units_done = 0;
+            if (state.staggered)
+            {
+                state.writing = 1 - state.writing;
+                state.result_ready[(std::size_t)state.writing] = {};
+            }
         }
+
+        if (state.staggered)
+            add_due_results (state, position, tick_in_cycle);
 
         if (!state.active)
             continue;
 
-        // Spreads the cycle's units evenly over its ticks; the last tick finishes them.
-        const int target = ((tick_in_cycle + 1) * state.units + state.ticks - 1) / state.ticks;
+        // Spreads the cycle's units evenly over the ticks of its window; the window's last tick
+        // finishes them.
+        const int span = state.last_tick - state.first_tick;
+        const int into_window = std::clamp (tick_in_cycle - state.first_tick + 1, 0, span);
+        const int target = (into_window * state.units + span - 1) / span;
         while (state.units_done < target)
             run_unit (state, state.units_done++, slots);
 
@@ -475,18 +512,39 @@ void PartitionedTail::inverse_piece (LevelState& state, int slot, int channel, i
         return;
     }
     const int span = state.block / state.add_pieces;
-    add_output (state, slot, channel, (piece - transform_pieces) * span, span);
+    add_output (state, slot, channel, state.time.data() + state.block, (piece - transform_pieces) * span, span);
 }
 
-void PartitionedTail::add_output (LevelState& state, int slot, int channel, int first, int count) noexcept
+void PartitionedTail::add_due_results (LevelState& state, std::uint64_t position, int tick_in_cycle) noexcept
 {
-    // Overlap-save: the second half is the level's output for the block that ended at
-    // cycle_end, heard `start` samples after that block began.
+    // The cycle before covered the block that ends where this cycle began, and its output is
+    // heard over this cycle: the tick's share goes in just before it is read, after the other
+    // levels' (they write further ahead), the same way in every instance.
+    const auto& ready = state.result_ready[(std::size_t) (1 - state.writing)];
+    const auto& results = state.results[(std::size_t) (1 - state.writing)];
+    const auto at = (std::size_t)position & ring_mask;
+    const auto first = (std::size_t)tick_in_cycle * (std::size_t)tick;
+    for (int s = 0; s < num_slots; ++s)
+        for (int c = 0; c < 2; ++c)
+            if (ready[(std::size_t)s][(std::size_t)c])
+            {
+                float* __restrict sum = output[(std::size_t)s][(std::size_t)c].data() + at;
+                const float* __restrict add = results[(std::size_t)s][(std::size_t)c].data() + first;
+                for (int i = 0; i < tick; ++i)
+                    sum[i] += add[i];
+            }
+}
+
+void PartitionedTail::add_output (
+    LevelState& state, int slot, int channel, const float* output_start, int first, int count) noexcept
+{
+    // The level's output for the block that ended at cycle_end (the second half of the
+    // overlap-save transform) is heard `start` samples after that block began.
     const auto& level = levels[(std::size_t)state.index];
     const std::uint64_t at =
         state.cycle_end - (std::uint64_t)state.block + (std::uint64_t)level.start + (std::uint64_t)first;
     float* ring = output[(std::size_t)slot][(std::size_t)channel].data();
-    const float* result = state.time.data() + state.block + first;
+    const float* result = output_start + first;
     // The ring takes positions up to a ring's length from now; a large level holds the rest
     // until then. No other level has added to those yet, so adding them later sums the same.
     const std::uint64_t reach = now + (std::uint64_t)ring_size;
@@ -559,5 +617,15 @@ void PartitionedTail::inverse (LevelState& state, int slot, int channel) noexcep
         spectrum[2 * k + 1] = sum[(std::size_t)k + state.stride];
     }
     static_cast<const RealFftPlan*> (state.plan)->inverse_transform (spectrum, state.time.data());
-    add_output (state, slot, channel, 0, state.block);
+    // Overlap-save: the second half is the output.
+    const float* output_start = state.time.data() + state.block;
+    if (!state.staggered)
+    {
+        add_output (state, slot, channel, output_start, 0, state.block);
+        return;
+    }
+    const auto set = (std::size_t)state.writing;
+    std::copy (
+        output_start, output_start + state.block, state.results[set][(std::size_t)slot][(std::size_t)channel].data());
+    state.result_ready[set][(std::size_t)slot][(std::size_t)channel] = true;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 // The FFT part of the engine: every partition level of PartitionLayout, run as uniformly
 // partitioned overlap-save with a frequency-domain delay line of input spectra.
@@ -29,6 +30,15 @@
 // `make_large_levels_resident` on a non-audio thread before that set is handed over; until then
 // nothing touches it and those levels rest, so an instance whose responses stay short holds
 // only the smaller levels' state.
+//
+// Instances prepared together would run the transforms of the levels with whole transforms
+// in the same ticks, so a host running many of them would see those ticks carry every
+// instance's largest units at once. On the levels of `staggered_from_block` and up each
+// instance therefore runs its cycle's transforms and multiply-adds within its own window of
+// ticks (taken from the order instances are allocated in) and keeps the inverse transforms'
+// results; during the next cycle each tick adds the results for the positions about to be
+// heard, after every other level has added to them. What is added where and in which order
+// does not depend on the window, so every instance's output is the same, bit for bit.
 //
 // Each slot has one sum per output channel and each level transforms two inputs and two
 // outputs per block, whatever the kernels: a true-stereo set (4 paths) reads both inputs'
@@ -82,6 +92,12 @@ public:
     // Bytes held resident: everything but the large levels' state while it is not needed yet.
     std::size_t bytes() const noexcept;
 
+    // After allocate: the ticks of its cycle in which level `index` runs its units, [first, last).
+    std::pair<int, int> window_of (int index) const noexcept
+    {
+        return {states[(std::size_t)index].first_tick, states[(std::size_t)index].last_tick};
+    }
+
 private:
     // A level writes its output up to two blocks after the block it read and reads input up to
     // three blocks back: four of the largest whole-transform blocks hold both. The large levels
@@ -118,6 +134,16 @@ private:
         int forward_units = 1; // per channel
         int inverse_units = 1; // per channel and slot
         int newest = 0;        // delay line index of the newest spectrum
+        // The ticks [first_tick, last_tick) of a cycle run its units: all of them, or on a
+        // staggered level this instance's window.
+        int first_tick = 0;
+        int last_tick = 0;
+        // A staggered level's inverse transforms' results: the cycle under way writes one set
+        // while its ticks add the set the cycle before wrote. [set][slot][channel], block floats.
+        bool staggered = false;
+        int writing = 0;
+        std::array<std::array<std::array<AlignedBuffer<float>, 2>, num_slots>, 2> results;
+        std::array<std::array<std::array<bool, 2>, num_slots>, 2> result_ready{};
         // Spectra of the delay line from the newest on that hold the input (the others are
         // from before the level last rested).
         int valid_partitions = 0;
@@ -164,7 +190,16 @@ private:
     static constexpr int true_stereo_split_block = 512;
     void inverse (LevelState& level, int slot, int channel) noexcept;
     void inverse_piece (LevelState& level, int slot, int channel, int piece) noexcept;
-    void add_output (LevelState& level, int slot, int channel, int first, int count) noexcept;
+    // Adds samples [first, first + count) of the level's output for the cycle, which starts at
+    // `output_start`.
+    void
+    add_output (LevelState& level, int slot, int channel, const float* output_start, int first, int count) noexcept;
+    // A staggered level's results of the cycle before for the positions of tick `tick_in_cycle`,
+    // which start at `position`, added for every slot and channel.
+    void add_due_results (LevelState& level, std::uint64_t position, int tick_in_cycle) noexcept;
+    static constexpr int staggered_from_block = 2048;
+    // A staggered level's window starts up to this many ticks late and ends up to as many early.
+    static constexpr int stagger_steps (int ticks) noexcept { return ticks * 3 / 8; }
     // A cycle's output ends two blocks after the cycle began, and a held position moves into
     // the rings a ring's length before it is heard: by the time the next cycle begins, all but
     // the last two blocks less a ring's length of it have moved, so holding that much lets the
@@ -184,4 +219,6 @@ private:
     std::array<LevelState, partition_layout::num_levels> states;
     std::uint64_t now = 0; // the tick under way
     std::atomic<bool> large_levels_resident{false};
+    // This instance's place in the order of allocation: it picks the staggered levels' windows.
+    unsigned schedule = 0;
 };

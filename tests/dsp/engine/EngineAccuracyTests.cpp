@@ -4,6 +4,8 @@
 
 #include "EngineTestSupport.h"
 
+#include <set>
+
 using namespace engine_test;
 
 namespace
@@ -106,10 +108,11 @@ TEST (EngineAccuracy, LongestResponseIsConvolvedInFull)
     }
 }
 
-TEST (EngineAccuracy, OutputDoesNotDependOnHostBlockSize)
+TEST (EngineAccuracy, OutputDoesNotDependOnHostBlockSizeOrOnTheInstance)
 {
     // A response within the levels up to 8192, and one reaching the largest level, whose
-    // transforms run in pieces over many ticks.
+    // transforms run in pieces over many ticks. Every engine is another instance, and the
+    // instances spread their large levels' work over different ticks.
     for (const auto length : {(std::size_t)40000, (std::size_t)140000})
     {
         SCOPED_TRACE (length);
@@ -117,11 +120,14 @@ TEST (EngineAccuracy, OutputDoesNotDependOnHostBlockSize)
         const auto x_right = white_noise (length + 20000, 22);
 
         std::vector<Output> outputs;
-        for (const int block : {1, 7, 64, 4096})
+        std::set<std::pair<int, int>> windows;
+        for (const int block : {1, 7, 64, 4096, 64, 64})
         {
             Prepared rig (length, 9);
             outputs.push_back (run (rig.engine, x_left, x_right, block));
+            windows.insert (rig.engine.work_window (partition_layout::num_levels - 2));
         }
+        EXPECT_GT (windows.size(), 3u);
         for (std::size_t i = 1; i < outputs.size(); ++i)
         {
             EXPECT_EQ (outputs[i].left, outputs[0].left) << i;
