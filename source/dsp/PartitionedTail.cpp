@@ -150,6 +150,7 @@ void PartitionedTail::allocate()
             state.time.allocate (2 * (std::size_t)level.block);
             state.spectrum.allocate (2 * (std::size_t)level.block + 2);
             state.plan = &RealFftPlan::for_size (2 * level.block);
+            state.forward_units = state.inverse_units = level.block >= split_from_block ? 3 : 1;
         }
 
         state.first_tick = 0;
@@ -419,7 +420,7 @@ void PartitionedTail::forward_piece (LevelState& state, int channel, int piece) 
 {
     if (state.staged == nullptr)
     {
-        forward (state, channel);
+        forward (state, channel, piece);
         return;
     }
     if (piece < state.copy_pieces)
@@ -433,19 +434,24 @@ void PartitionedTail::forward_piece (LevelState& state, int channel, int piece) 
         piece - state.copy_pieces, state.time.data(), re, re + state.stride, state.scratch.data());
 }
 
-void PartitionedTail::forward (LevelState& state, int channel) noexcept
+void PartitionedTail::forward (LevelState& state, int channel, int piece) noexcept
 {
-    copy_input (state, channel, 0, (std::size_t) (2 * state.block));
-
-    static_cast<const RealFftPlan*> (state.plan)->transform (state.time.data(), state.spectrum.data());
-
-    float* re = state.line (channel, 0);
-    float* im = re + state.stride;
-    const float* spectrum = state.spectrum.data();
-    for (int k = 0; k <= state.block; ++k)
+    // One unit, or three: the copy in, the transform, the copy into the delay line.
+    const bool whole = state.forward_units == 1;
+    if (whole || piece == 0)
+        copy_input (state, channel, 0, (std::size_t) (2 * state.block));
+    if (whole || piece == 1)
+        static_cast<const RealFftPlan*> (state.plan)->transform (state.time.data(), state.spectrum.data());
+    if (whole || piece == 2)
     {
-        re[k] = spectrum[2 * k];
-        im[k] = spectrum[2 * k + 1];
+        float* re = state.line (channel, 0);
+        float* im = re + state.stride;
+        const float* spectrum = state.spectrum.data();
+        for (int k = 0; k <= state.block; ++k)
+        {
+            re[k] = spectrum[2 * k];
+            im[k] = spectrum[2 * k + 1];
+        }
     }
 }
 
@@ -501,7 +507,7 @@ void PartitionedTail::inverse_piece (LevelState& state, int slot, int channel, i
 {
     if (state.staged == nullptr)
     {
-        inverse (state, slot, channel);
+        inverse (state, slot, channel, piece);
         return;
     }
     const int transform_pieces = state.staged->inverse_pieces();
@@ -607,16 +613,24 @@ void PartitionedTail::release_held_output (std::uint64_t position) noexcept
     }
 }
 
-void PartitionedTail::inverse (LevelState& state, int slot, int channel) noexcept
+void PartitionedTail::inverse (LevelState& state, int slot, int channel, int piece) noexcept
 {
-    const float* sum = state.sums[(std::size_t)slot][(std::size_t)channel].data();
+    // One unit, or three: the copy of the sums in, the transform, the output.
+    const bool whole = state.inverse_units == 1;
     float* spectrum = state.spectrum.data();
-    for (int k = 0; k <= state.block; ++k)
+    if (whole || piece == 0)
     {
-        spectrum[2 * k] = sum[k];
-        spectrum[2 * k + 1] = sum[(std::size_t)k + state.stride];
+        const float* sum = state.sums[(std::size_t)slot][(std::size_t)channel].data();
+        for (int k = 0; k <= state.block; ++k)
+        {
+            spectrum[2 * k] = sum[k];
+            spectrum[2 * k + 1] = sum[(std::size_t)k + state.stride];
+        }
     }
-    static_cast<const RealFftPlan*> (state.plan)->inverse_transform (spectrum, state.time.data());
+    if (whole || piece == 1)
+        static_cast<const RealFftPlan*> (state.plan)->inverse_transform (spectrum, state.time.data());
+    if (!whole && piece != 2)
+        return;
     // Overlap-save: the second half is the output.
     const float* output_start = state.time.data() + state.block;
     if (!state.staggered)

@@ -179,7 +179,10 @@ private:
 
     static bool level_in_use (int level, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void run_unit (LevelState& level, int unit, const std::array<const KernelSet*, num_slots>& slots) noexcept;
-    void forward (LevelState& level, int channel) noexcept;
+    // Levels with whole transforms, from this block on, run each transform as three units: the
+    // copy in, the transform and the copy out, so no tick carries more than the transform.
+    static constexpr int split_from_block = 2048;
+    void forward (LevelState& level, int channel, int piece) noexcept;
     void forward_piece (LevelState& level, int channel, int piece) noexcept;
     void copy_input (LevelState& level, int channel, std::size_t first, std::size_t count) noexcept;
     // Multiply-adds one partition's bins [first, last) into the slot's sums, for every path.
@@ -188,7 +191,7 @@ private:
     // bins.
     static int pieces_per_partition (const KernelSet& set, int level) noexcept;
     static constexpr int true_stereo_split_block = 512;
-    void inverse (LevelState& level, int slot, int channel) noexcept;
+    void inverse (LevelState& level, int slot, int channel, int piece) noexcept;
     void inverse_piece (LevelState& level, int slot, int channel, int piece) noexcept;
     // Adds samples [first, first + count) of the level's output for the cycle, which starts at
     // `output_start`.
