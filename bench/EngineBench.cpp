@@ -18,8 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -44,9 +42,6 @@ std::vector<float> decaying_noise (std::size_t length, unsigned seed)
         response[i] = noise (random) * (float)std::exp (-(double)i / decay);
     return response;
 }
-
-
-
 
 struct Result
 {

@@ -20,8 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -112,7 +110,8 @@ double slope (const std::vector<double>& x, const std::vector<double>& y)
     return sxx > 0.0 ? sxy / sxx : 0.0;
 }
 
-Figures run (const Setting& setting, int instances, double seconds_of_audio)
+// `clock_cost`: what reading the thread's CPU clock around a block costs, taken off its CPU time.
+Figures run (const Setting& setting, int instances, double seconds_of_audio, double clock_cost)
 {
     Figures figures;
     const int builds_before = KernelCache::shared().builds();
@@ -169,7 +168,6 @@ Figures run (const Setting& setting, int instances, double seconds_of_audio)
     // times[b][n]: instance n's share of block b, in microseconds of wall-clock time and of the
     // thread's CPU time (which leaves out the time the machine's other work took the core).
     using Times = std::vector<std::vector<double>>;
-    const double clock_cost = cpu_clock_cost_seconds();
     const auto play = [&] (int warm_up, Times& times, Times& cpu_times)
     {
         for (int b = -warm_up; b < (int)times.size(); ++b)
@@ -270,11 +268,12 @@ int main (int argc, char** argv)
         {"192 kHz, Size 100, microphone G, 64-sample blocks", 192000.0, 64, 100.0f, 2},
     };
     std::printf ("%d instances processed in series on one thread, %.1f s of audio each\n", instances, seconds);
+    const double clock_cost = cpu_clock_cost_seconds();
     std::printf ("reading the thread's CPU clock costs %.2f us, taken off each instance's CPU time per block\n\n",
-                 1e6 * cpu_clock_cost_seconds());
+                 1e6 * clock_cost);
     std::vector<std::pair<const Setting*, Figures>> results;
     for (const auto& setting : settings)
-        results.emplace_back (&setting, run (setting, instances, seconds));
+        results.emplace_back (&setting, run (setting, instances, seconds, clock_cost));
 
     const auto bound = [instances] (int n) { return (n >= instances ? ">= " : "") + std::to_string (n); };
     std::printf ("| setting | create, first (ms) | prepare, first (ms) | create, next (ms) | prepare, next (ms) "

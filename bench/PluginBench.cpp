@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -33,7 +32,6 @@ constexpr double rate = 48000.0;
 constexpr int seconds = 8;
 constexpr int warm_up = 48000; // every smoother at rest, the engine's levels all running
 constexpr int runs = 9;
-
 
 juce::AudioBuffer<float> noise (int length)
 {
