@@ -47,6 +47,11 @@ inline constexpr std::array<Level, 6> levels{{
 // over their ticks like their multiply-adds; smaller ones run each transform whole.
 inline constexpr int staged_from_block = 16384;
 
+// Levels with whole transforms from this block on keep their inverse transforms' results and
+// add them to the output just before it is heard, each instance running its transforms in a
+// window of ticks of its own (PartitionedTail).
+inline constexpr int staggered_from_block = 2048;
+
 inline constexpr int num_levels = (int)levels.size();
 inline constexpr int largest_block = levels.back().block;
 
@@ -60,6 +65,17 @@ constexpr int first_staged_level() noexcept
 }
 // The largest block of the levels that run their transforms whole.
 inline constexpr int largest_whole_block = levels[(std::size_t)first_staged_level() - 1].block;
+
+// The largest block of the levels that add their output as soon as it is ready, up to two
+// blocks ahead of the tick under way.
+constexpr int largest_block_adding_ahead() noexcept
+{
+    int largest = 0;
+    for (const auto& level : levels)
+        if (level.block < staggered_from_block && level.block > largest)
+            largest = level.block;
+    return largest;
+}
 
 // Partitions level `index` needs for a response of `length` taps.
 constexpr int partitions_for (int index, int length) noexcept

@@ -107,10 +107,10 @@ void PartitionedTail::allocate()
     schedule = instances.fetch_add (1, std::memory_order_relaxed);
 
     for (auto& channel : input)
-        channel.allocate (ring_size);
+        channel.allocate (input_ring_size);
     for (auto& slot : output)
         for (auto& channel : slot)
-            channel.allocate (ring_size);
+            channel.allocate (output_ring_size);
 
     for (int l = 0; l < num_levels; ++l)
     {
@@ -409,9 +409,9 @@ void PartitionedTail::copy_input (LevelState& state, int channel, std::size_t fi
         std::copy (ring, ring + (count - before_wrap), state.time.data() + first + before_wrap);
         return;
     }
-    const auto from = (std::size_t) (state.cycle_end - size + first) & ring_mask;
+    const auto from = (std::size_t) (state.cycle_end - size + first) & input_ring_mask;
     const float* ring = input[(std::size_t)channel].data();
-    const auto before_wrap = std::min (count, ring_size - from);
+    const auto before_wrap = std::min (count, input_ring_size - from);
     std::copy (ring + from, ring + from + before_wrap, state.time.data() + first);
     std::copy (ring, ring + (count - before_wrap), state.time.data() + first + before_wrap);
 }
@@ -528,7 +528,7 @@ void PartitionedTail::add_due_results (LevelState& state, std::uint64_t position
     // levels' (they write further ahead), the same way in every instance.
     const auto& ready = state.result_ready[(std::size_t) (1 - state.writing)];
     const auto& results = state.results[(std::size_t) (1 - state.writing)];
-    const auto at = (std::size_t)position & ring_mask;
+    const auto at = (std::size_t)position & output_ring_mask;
     const auto first = (std::size_t)tick_in_cycle * (std::size_t)tick;
     for (int s = 0; s < num_slots; ++s)
         for (int c = 0; c < 2; ++c)
@@ -553,13 +553,13 @@ void PartitionedTail::add_output (
     const float* result = output_start + first;
     // The ring takes positions up to a ring's length from now; a large level holds the rest
     // until then. No other level has added to those yet, so adding them later sums the same.
-    const std::uint64_t reach = now + (std::uint64_t)ring_size;
+    const std::uint64_t reach = now + (std::uint64_t)output_ring_size;
     const int direct = at >= reach ? 0 : (int)std::min<std::uint64_t> ((std::uint64_t)count, reach - at);
     for (int done = 0; done < direct;)
     {
         // Runs up to the ring's end, so the loop runs over contiguous floats.
-        const auto from = (std::size_t) (at + (std::uint64_t)done) & ring_mask;
-        const int run = (int)std::min<std::size_t> ((std::size_t) (direct - done), ring_size - from);
+        const auto from = (std::size_t) (at + (std::uint64_t)done) & output_ring_mask;
+        const int run = (int)std::min<std::size_t> ((std::size_t) (direct - done), output_ring_size - from);
         float* sum = ring + from;
         const float* add = result + done;
         for (int i = 0; i < run; ++i)
@@ -582,12 +582,13 @@ void PartitionedTail::add_output (
 
 void PartitionedTail::release_held_output (std::uint64_t position) noexcept
 {
-    // The positions that come within the rings' reach with this tick. The smaller levels add
-    // to a position at most two of their blocks ahead, long after this.
-    static_assert (ring_size >= 2 * (std::size_t)largest_whole_block + tick);
+    // The positions that come within the rings' reach with this tick. The levels that add
+    // ahead add to a position at most two of their blocks ahead, after this; the staggered ones
+    // add in the tick it is heard.
+    static_assert (output_ring_size >= 2 * (std::size_t)largest_block_adding_ahead() + tick);
     // Both rings' lengths are multiples of a tick, so the tick's positions lie contiguous in each.
-    static_assert (ring_size % tick == 0 && held_floats (largest_block) % tick == 0);
-    const std::uint64_t first = position + (std::uint64_t)ring_size - (std::uint64_t)tick;
+    static_assert (output_ring_size % tick == 0 && held_floats (largest_block) % tick == 0);
+    const std::uint64_t first = position + (std::uint64_t)output_ring_size - (std::uint64_t)tick;
     for (int l = first_staged_level(); l < num_levels; ++l)
     {
         auto& state = states[(std::size_t)l];
@@ -600,7 +601,7 @@ void PartitionedTail::release_held_output (std::uint64_t position) noexcept
                 auto& held = state.held_output[(std::size_t)s][(std::size_t)c];
                 float* __restrict value = held.data() + (std::size_t) (first % held.size());
                 float* __restrict sum =
-                    output[(std::size_t)s][(std::size_t)c].data() + ((std::size_t)first & ring_mask);
+                    output[(std::size_t)s][(std::size_t)c].data() + ((std::size_t)first & output_ring_mask);
                 for (int i = 0; i < tick; ++i)
                 {
                     // Only what was held: adding a zero could turn a -0 the level added

@@ -68,7 +68,7 @@ public:
     {
         for (int i = 0; i < count; ++i)
         {
-            const auto at = (std::size_t) (position + (std::uint64_t)i) & ring_mask;
+            const auto at = (std::size_t) (position + (std::uint64_t)i) & input_ring_mask;
             input[0][at] = (float)left[i];
             input[1][at] = (float)right[i];
         }
@@ -80,7 +80,7 @@ public:
     // The slot's output for `position`, which is then cleared for reuse by the ring.
     float take_output (int slot, int channel, std::uint64_t position) noexcept
     {
-        auto& value = output[(std::size_t)slot][(std::size_t)channel][(std::size_t)position & ring_mask];
+        auto& value = output[(std::size_t)slot][(std::size_t)channel][(std::size_t)position & output_ring_mask];
         const float result = value;
         value = 0.0f;
         return result;
@@ -99,12 +99,17 @@ public:
     }
 
 private:
-    // A level writes its output up to two blocks after the block it read and reads input up to
-    // three blocks back: four of the largest whole-transform blocks hold both. The large levels
-    // reach further and keep what lies beyond in their own buffers.
-    static constexpr std::size_t ring_size = 4 * (std::size_t)partition_layout::largest_whole_block;
-    static constexpr std::size_t ring_mask = ring_size - 1;
-    static_assert ((ring_size & ring_mask) == 0, "the rings are indexed with a mask");
+    // A level reads input up to three blocks back: four of the largest whole-transform blocks
+    // hold that. The large levels reach further and keep what lies beyond in their own buffers.
+    static constexpr std::size_t input_ring_size = 4 * (std::size_t)partition_layout::largest_whole_block;
+    static constexpr std::size_t input_ring_mask = input_ring_size - 1;
+    // The output rings take what the levels that add ahead write (two of their blocks at most;
+    // the staggered levels add in the tick a position is heard). The large levels hold what
+    // lies further ahead in their own buffers until it comes within the rings' reach.
+    static constexpr std::size_t output_ring_size = 4 * (std::size_t)partition_layout::largest_block_adding_ahead();
+    static constexpr std::size_t output_ring_mask = output_ring_size - 1;
+    static_assert ((input_ring_size & input_ring_mask) == 0 && (output_ring_size & output_ring_mask) == 0,
+                   "the rings are indexed with a mask");
 
     struct LevelState
     {
@@ -200,15 +205,14 @@ private:
     // A staggered level's results of the cycle before for the positions of tick `tick_in_cycle`,
     // which start at `position`, added for every slot and channel.
     void add_due_results (LevelState& level, std::uint64_t position, int tick_in_cycle) noexcept;
-    static constexpr int staggered_from_block = 2048;
     // A staggered level's window starts up to this many ticks late and ends up to as many early.
     static constexpr int stagger_steps (int ticks) noexcept { return ticks * 3 / 8; }
     // A cycle's output ends two blocks after the cycle began, and a held position moves into
     // the rings a ring's length before it is heard: by the time the next cycle begins, all but
     // the last two blocks less a ring's length of it have moved, so holding that much lets the
     // next cycle write whenever its units run.
-    static constexpr std::size_t held_floats (int block) noexcept { return 2 * (std::size_t)block - ring_size; }
-    static_assert (ring_size <= (std::size_t)partition_layout::largest_block);
+    static constexpr std::size_t held_floats (int block) noexcept { return 2 * (std::size_t)block - output_ring_size; }
+    static_assert (output_ring_size <= (std::size_t)partition_layout::largest_block);
     // Moves the large levels' held output for the tick's newest positions into the rings.
     void release_held_output (std::uint64_t position) noexcept;
     // Floats each piece of a large level's copies into its transform and out of it moves.
