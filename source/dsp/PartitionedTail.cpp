@@ -148,9 +148,18 @@ void PartitionedTail::allocate()
                 for (auto& channel : slot)
                     channel.allocate (2 * state.stride);
             state.time.allocate (2 * (std::size_t)level.block);
-            state.spectrum.allocate (2 * (std::size_t)level.block + 2);
-            state.plan = &RealFftPlan::for_size (2 * level.block);
-            state.forward_units = state.inverse_units = level.block >= split_from_block ? 3 : 1;
+            if (level.block >= halved_from_block)
+            {
+                state.halved = &HalvedRealFft::for_size (2 * level.block);
+                state.spectrum.allocate (state.halved->spectra_floats());
+                state.forward_units = state.inverse_units = 4;
+            }
+            else
+            {
+                state.spectrum.allocate (2 * (std::size_t)level.block + 2);
+                state.plan = &RealFftPlan::for_size (2 * level.block);
+                state.forward_units = state.inverse_units = level.block >= split_from_block ? 3 : 1;
+            }
         }
 
         state.first_tick = 0;
@@ -412,8 +421,33 @@ void PartitionedTail::copy_input (LevelState& state, int channel, std::size_t fi
     const auto from = (std::size_t) (state.cycle_end - size + first) & input_ring_mask;
     const float* ring = input[(std::size_t)channel].data();
     const auto before_wrap = std::min (count, input_ring_size - from);
-    std::copy (ring + from, ring + from + before_wrap, state.time.data() + first);
-    std::copy (ring, ring + (count - before_wrap), state.time.data() + first + before_wrap);
+    if (state.halved == nullptr)
+    {
+        std::copy (ring + from, ring + from + before_wrap, state.time.data() + first);
+        std::copy (ring, ring + (count - before_wrap), state.time.data() + first + before_wrap);
+        return;
+    }
+    // The even samples to the first half, the odd ones to the second.
+    float* even = state.time.data();
+    float* odd = even + state.block;
+    const auto spread = [&] (const float* __restrict samples, std::size_t at, std::size_t run)
+    {
+        std::size_t i = 0;
+        if ((at & 1) != 0 && run > 0)
+            odd[at++ >> 1] = samples[i++];
+        float* __restrict to_even = even + (at >> 1);
+        float* __restrict to_odd = odd + (at >> 1);
+        const std::size_t pairs = (run - i) / 2;
+        for (std::size_t p = 0; p < pairs; ++p)
+        {
+            to_even[p] = samples[i + 2 * p];
+            to_odd[p] = samples[i + 2 * p + 1];
+        }
+        if (i + 2 * pairs < run)
+            to_even[pairs] = samples[run - 1];
+    };
+    spread (ring + from, first, before_wrap);
+    spread (ring, first + before_wrap, count - before_wrap);
 }
 
 void PartitionedTail::forward_piece (LevelState& state, int channel, int piece) noexcept
@@ -436,6 +470,19 @@ void PartitionedTail::forward_piece (LevelState& state, int channel, int piece) 
 
 void PartitionedTail::forward (LevelState& state, int channel, int piece) noexcept
 {
+    if (state.halved != nullptr)
+    {
+        if (piece == 0)
+            copy_input (state, channel, 0, (std::size_t) (2 * state.block));
+        else if (piece < 3)
+            state.halved->forward_half (piece - 1, state.time.data(), state.spectrum.data());
+        else
+        {
+            float* re = state.line (channel, 0);
+            state.halved->combine (state.spectrum.data(), re, re + state.stride);
+        }
+        return;
+    }
     // One unit, or three: the copy in, the transform, the copy into the delay line.
     const bool whole = state.forward_units == 1;
     if (whole || piece == 0)
@@ -616,6 +663,32 @@ void PartitionedTail::release_held_output (std::uint64_t position) noexcept
 
 void PartitionedTail::inverse (LevelState& state, int slot, int channel, int piece) noexcept
 {
+    if (state.halved != nullptr)
+    {
+        if (piece == 0)
+        {
+            const float* sum = state.sums[(std::size_t)slot][(std::size_t)channel].data();
+            state.halved->split (sum, sum + state.stride, state.spectrum.data());
+        }
+        else if (piece < 3)
+            state.halved->inverse_half (piece - 1, state.spectrum.data(), state.time.data());
+        else
+        {
+            // Overlap-save: the second half is the output, its samples taken from the even and
+            // the odd halves in turn.
+            const auto set = (std::size_t)state.writing;
+            float* result = state.results[set][(std::size_t)slot][(std::size_t)channel].data();
+            const float* even = state.time.data() + state.block / 2;
+            const float* odd = state.time.data() + state.block + state.block / 2;
+            for (int i = 0; i < state.block / 2; ++i)
+            {
+                result[2 * i] = even[i];
+                result[2 * i + 1] = odd[i];
+            }
+            state.result_ready[set][(std::size_t)slot][(std::size_t)channel] = true;
+        }
+        return;
+    }
     // One unit, or three: the copy of the sums in, the transform, the output.
     const bool whole = state.inverse_units == 1;
     float* spectrum = state.spectrum.data();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlignedBuffer.h"
+#include "HalvedRealFft.h"
 #include "KernelSet.h"
 #include "PartitionLayout.h"
 #include "StagedFft.h"
@@ -123,6 +124,8 @@ private:
         AlignedBuffer<float> time;
         AlignedBuffer<float> spectrum; // interleaved complex
         const void* plan = nullptr;
+        // Whole levels of `halved_from_block` and up: each transform as two of half the size.
+        const HalvedRealFft* halved = nullptr;
         // Large levels: the transforms in pieces, with their scratch, and the copies in and out
         // of the rings in pieces too.
         const StagedRealFft* staged = nullptr;
@@ -187,6 +190,12 @@ private:
     // Levels with whole transforms, from this block on, run each transform as three units: the
     // copy in, the transform and the copy out, so no tick carries more than the transform.
     static constexpr int split_from_block = 2048;
+    // From this block on they run each transform as four units instead: the copy in (even and
+    // odd samples apart), the halves' two transforms, and the pass that combines them into the
+    // delay line; the inverse likewise. No tick then carries more than half a transform.
+    static constexpr int halved_from_block = 8192;
+    static_assert (halved_from_block >= partition_layout::staggered_from_block,
+                   "a halved level's output goes into its kept results");
     void forward (LevelState& level, int channel, int piece) noexcept;
     void forward_piece (LevelState& level, int channel, int piece) noexcept;
     void copy_input (LevelState& level, int channel, std::size_t first, std::size_t count) noexcept;

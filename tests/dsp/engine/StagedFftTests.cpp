@@ -1,7 +1,8 @@
-// The engine's real transform in pieces against FFTW's whole one, at every size a large
-// partition level may use: the same spectrum, and back to the same signal.
+// The engine's real transforms in pieces against FFTW's whole one, at every size a level may
+// use them: the same spectrum, and back to the same signal.
 
 #include "FftPlans.h"
+#include "HalvedRealFft.h"
 #include "StagedFft.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,47 @@ TEST (StagedFft, SizesItCannotCutAreRefused)
 {
     for (const int size : {0, 8192, 20000, 16385})
         EXPECT_THROW (StagedRealFft::for_size (size), std::invalid_argument) << size;
+}
+
+TEST (HalvedFft, HalvesGiveTheWholeTransformsResults)
+{
+    for (const int size : {8, 16, 16384})
+    {
+        SCOPED_TRACE (size);
+        const auto& halved = HalvedRealFft::for_size (size);
+        const auto& whole = RealFftPlan::for_size (size);
+        const auto n = (std::size_t)size;
+
+        AlignedBuffer<float> signal (n), copy (n), time (n), expected (n + 2), spectra (halved.spectra_floats());
+        AlignedBuffer<float> re (n / 2 + 1), im (n / 2 + 1);
+        std::mt19937 random ((unsigned)size);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            signal[i] = copy[i] = noise (random);
+            time[i / 2 + (i % 2) * n / 2] = signal[i];
+        }
+
+        whole.transform (copy.data(), expected.data());
+        halved.forward_half (0, time.data(), spectra.data());
+        halved.forward_half (1, time.data(), spectra.data());
+        halved.combine (spectra.data(), re.data(), im.data());
+        double peak = 0.0, error = 0.0;
+        for (std::size_t k = 0; k <= n / 2; ++k)
+        {
+            peak = std::max (peak, std::hypot ((double)expected[2 * k], (double)expected[2 * k + 1]));
+            error =
+                std::max (error, std::hypot ((double)(re[k] - expected[2 * k]), (double)(im[k] - expected[2 * k + 1])));
+        }
+        EXPECT_LE (error, 2e-6 * peak);
+
+        // The inverse is unnormalised like FFTW's: size times the signal, even samples first.
+        halved.split (re.data(), im.data(), spectra.data());
+        halved.inverse_half (0, spectra.data(), time.data());
+        halved.inverse_half (1, spectra.data(), time.data());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            worst = std::max (worst, std::abs ((double)time[i / 2 + (i % 2) * n / 2] / size - (double)signal[i]));
+        EXPECT_LE (worst, 1e-5);
+    }
 }
