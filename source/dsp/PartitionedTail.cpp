@@ -330,6 +330,10 @@ void PartitionedTail::run_tick (std::uint64_t position, const std::array<const K
                 state.units += parts > 0 ? parts * pieces + 2 * state.inverse_units : 0;
             }
             state.units_done = 0;
+            state.weight_done = 0;
+            state.weight_total = 0;
+            for (int unit = 0; unit < state.units; ++unit)
+                state.weight_total += unit_weight (state, unit);
             if (state.staggered)
             {
                 state.writing = 1 - state.writing;
@@ -343,17 +347,38 @@ void PartitionedTail::run_tick (std::uint64_t position, const std::array<const K
         if (!state.active)
             continue;
 
-        // Spreads the cycle's units evenly over the ticks of its window; the window's last tick
-        // finishes them.
+        // Spreads the cycle's units over the ticks of its window by their weights, so a tick
+        // after a transform runs less; the window's last tick finishes them.
         const int span = state.last_tick - state.first_tick;
         const int into_window = std::clamp (tick_in_cycle - state.first_tick + 1, 0, span);
-        const int target = (into_window * state.units + span - 1) / span;
-        while (state.units_done < target)
+        const int target = (into_window * state.weight_total + span - 1) / span;
+        while (state.units_done < state.units && state.weight_done < target)
+        {
+            state.weight_done += unit_weight (state, state.units_done);
             run_unit (state, state.units_done++, slots);
+        }
 
         if (tick_in_cycle == state.ticks - 1)
             state.active = false;
     }
+}
+
+int PartitionedTail::unit_weight (const LevelState& state, int unit) noexcept
+{
+    // Levels whose whole transforms run as several units: each transform (or half of one)
+    // weighs about as much as three of the level's other units. The rest weigh one each.
+    if (state.staged != nullptr || state.forward_units == 1)
+        return 1;
+    const auto transform_weight = [] (int units, int piece) noexcept
+    { return (units == 3 && piece == 1) || (units == 4 && (piece == 1 || piece == 2)) ? 3 : 1; };
+    if (unit < 2 * state.forward_units)
+        return transform_weight (state.forward_units, unit % state.forward_units);
+    unit -= 2 * state.forward_units;
+    for (int s = 0; s < num_slots; ++s)
+        unit -= state.cycle_partitions[(std::size_t)s] * state.cycle_pieces[(std::size_t)s];
+    if (unit < 0)
+        return 1;
+    return transform_weight (state.inverse_units, unit % state.inverse_units);
 }
 
 void PartitionedTail::run_unit (LevelState& state,

@@ -161,6 +161,8 @@ private:
         std::uint64_t cycle_end = 0;
         int units = 0;
         int units_done = 0;
+        int weight_total = 0; // the units' weights (`unit_weight`), all and done
+        int weight_done = 0;
         std::array<int, num_slots> cycle_partitions{};
         std::array<int, num_slots> cycle_pieces{};
 
@@ -187,6 +189,8 @@ private:
 
     static bool level_in_use (int level, const std::array<const KernelSet*, num_slots>& slots) noexcept;
     void run_unit (LevelState& level, int unit, const std::array<const KernelSet*, num_slots>& slots) noexcept;
+    // What a unit of the cycle under way costs, roughly, in the level's smallest units.
+    static int unit_weight (const LevelState& level, int unit) noexcept;
     // Levels with whole transforms, from this block on, run each transform as three units: the
     // copy in, the transform and the copy out, so no tick carries more than the transform.
     static constexpr int split_from_block = 2048;
