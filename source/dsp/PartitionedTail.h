@@ -16,7 +16,7 @@
 //
 // Input arrives sample by sample; every `tick` samples `run_tick` does a fixed share of each
 // level's work for the block completed last (its forward transform, multiply-adds, inverse
-// transforms), so no host block carries more than its share. Results land in one output ring
+// transforms), shared out by the units' weights, so no host block carries more than its share. Results land in one output ring
 // per kernel slot, ahead of the time they are read. The input spectra do not depend on the
 // kernels, so during a crossfade both slots run over the same delay line.
 //
