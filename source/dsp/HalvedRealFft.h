@@ -24,7 +24,6 @@ class HalvedRealFft
 public:
     static const HalvedRealFft& for_size (int size);
 
-    int size() const noexcept { return points; }
     std::size_t spectra_floats() const noexcept { return 2 * half_stride; }
 
     void forward_half (int which, float* time, float* spectra) const noexcept;
